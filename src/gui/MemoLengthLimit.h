@@ -1,0 +1,12 @@
+#pragma once
+
+class QPlainTextEdit;
+class QString;
+
+// The length of a memo's text as the document will hold it: a line break counts two characters
+// (CR LF).
+int DocumentTextLength(const QString& memoText);
+
+// Keeps a memo within maxLength (counted as above) whatever the user types, pastes or drops:
+// what goes past the limit is cut from the end of the inserted text.
+void LimitMemoLength(QPlainTextEdit* memo, int maxLength);

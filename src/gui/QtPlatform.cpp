@@ -1,0 +1,119 @@
+#include "QtPlatform.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QThread>
+#include <QUrl>
+
+#include "WorkingFiles.h"
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(Platform::Icon icon) {
+    switch (icon) {
+        case Platform::Icon::Information: return QMessageBox::Information;
+        case Platform::Icon::Warning: return QMessageBox::Warning;
+        case Platform::Icon::Error: return QMessageBox::Critical;
+        case Platform::Icon::Question: return QMessageBox::Question;
+        case Platform::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton ToQtButton(Platform::Answer answer) {
+    switch (answer) {
+        case Platform::Answer::Yes: return QMessageBox::Yes;
+        case Platform::Answer::No: return QMessageBox::No;
+        case Platform::Answer::Cancel: return QMessageBox::Cancel;
+        case Platform::Answer::Ok: break;
+    }
+    return QMessageBox::Ok;
+}
+
+// Events that a blocking wait must not deliver: the user's input to the windows.
+class InputBlocker final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::Close:
+                return true;
+            default:
+                return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+}  // namespace
+
+Platform::Answer QtPlatform::ShowMessage(QWidget* parent, const Message& message) {
+    QMessageBox box(ToQtIcon(message.icon), message.caption, message.text, QMessageBox::NoButton,
+                    parent);
+    if (message.buttons == Buttons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    box.setDefaultButton(ToQtButton(message.defaultButton));
+    switch (box.exec()) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        case QMessageBox::Ok: return Answer::Ok;
+        default: return Answer::Cancel;
+    }
+}
+
+std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent,
+                                                  const OpenFileRequest& request) {
+    const QString chosen =
+        QFileDialog::getOpenFileName(parent, QString(), m_lastOpenedFile, request.filter);
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    m_lastOpenedFile = chosen;
+    return chosen;
+}
+
+std::optional<QString> QtPlatform::ChooseSaveFile(QWidget* parent,
+                                                  const SaveFileRequest& request) {
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(request.filter);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+int QtPlatform::ShowModal(QDialog& dialog) { return dialog.exec(); }
+
+QString QtPlatform::PreviewFolder() { return ::PreviewFolder(); }
+
+void QtPlatform::Wait(int milliseconds) {
+    InputBlocker blocker;
+    qApp->installEventFilter(&blocker);
+    QElapsedTimer timer;
+    timer.start();
+    for (qint64 left = milliseconds; left > 0; left = milliseconds - timer.elapsed()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, int(left));
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, 15)));
+    }
+    qApp->removeEventFilter(&blocker);
+}
+
+void QtPlatform::OpenDocument(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Platform.h"
+
+// The platform layer of the real program: Qt's message boxes and file dialogs, the private working
+// folder, a wait that keeps the windows painted, and the desktop's default programs.
+class QtPlatform final : public Platform {
+public:
+    Answer ShowMessage(QWidget* parent, const Message& message) override;
+    std::optional<QString> ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) override;
+    std::optional<QString> ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) override;
+    int ShowModal(QDialog& dialog) override;
+    QString PreviewFolder() override;
+    void Wait(int milliseconds) override;
+    void OpenDocument(const QString& path) override;
+
+private:
+    QString m_lastOpenedFile;  // the picture dialog starts where the user last chose a file
+};

@@ -1,0 +1,45 @@
+#include "Startup.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "Platform.h"
+#include "TForm1.h"
+#include "TPasport.h"
+#include "TSubjects.h"
+
+PassportForms CreatePassportForms(Platform& platform) {
+    PassportForms forms;
+    forms.Pasport = std::make_unique<TPasport>(platform);
+    forms.Subjects = new TSubjects(forms.Pasport.get());
+    forms.Form1 = new TForm1(forms.Pasport.get());
+    forms.Pasport->AttachDialogs(forms.Subjects, forms.Form1);
+    return forms;
+}
+
+void PrepareApplication(QApplication& application) {
+    application.setApplicationName(QStringLiteral("velmora-passport"));
+    application.setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    application.setOrganizationDomain(QStringLiteral("velmora.example"));
+    application.setDesktopFileName(QStringLiteral("example.velmora.Passport"));
+    // Qt's buttons and file dialogs speak Russian like the rest of the program.
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QStringLiteral("qtbase_ru"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(translator);
+    }
+}
+
+int RunPassportApplication(Platform& platform,
+                           const std::function<PassportForms(Platform&)>& createForms,
+                           const std::function<int()>& runMessageLoop) {
+    try {
+        PassportForms forms = createForms(platform);
+        forms.Pasport->show();
+        runMessageLoop();
+    } catch (...) {
+        ShowStandardException(platform, nullptr, CurrentExceptionMessage());
+    }
+    return 0;
+}

@@ -1,0 +1,161 @@
+#include "TPasport.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include "FieldColours.h"
+#include "FieldHelp.h"
+#include "MemoLengthLimit.h"
+#include "Platform.h"
+#include "ui_TPasport.h"
+
+namespace {
+
+constexpr int kDescriptionLimit = 500;
+constexpr int kManualLimit = 500;
+constexpr int kNotesLimit = 2000;
+constexpr int kPictureSide = 300;
+
+// The help panel shows the texts with CR LF between lines; a memo holds "\n".
+QString ForMemo(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+}  // namespace
+
+TPasport::TPasport(Platform& platform, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::TPasport>()), m_platform(platform) {
+    QFont formFont(QStringLiteral("Tahoma"));
+    formFont.setPixelSize(11);
+    setFont(formFont);
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(787, 502);
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label != m_ui->WorkImg && !label->objectName().startsWith(QLatin1String("subj"))) {
+            label->adjustSize();
+        }
+    }
+    LimitMemoLength(m_ui->description, kDescriptionLimit);
+    LimitMemoLength(m_ui->manual, kManualLimit);
+    LimitMemoLength(m_ui->Notes, kNotesLimit);
+    for (QWidget* face : std::initializer_list<QWidget*>{m_ui->AuthorsLastname, m_ui->AuthorsName,
+                          m_ui->AuthorsPatronymic, m_ui->TeachersLastname, m_ui->TeachersName,
+                          m_ui->TeachersPatronymic, m_ui->HelpMemo, m_ui->Memo1, m_ui->Memo2,
+                          m_ui->Memo5}) {
+        SetFieldColour(face, FieldColour::ButtonFace);
+    }
+    SetFieldColour(m_ui->WorkImgSign, FieldColour::MenuBar);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+
+    // Construction steps in their order.
+    FAuthors = {};
+    FTeachers = {};
+    FSubjectTitles = {};
+    FSchoolYearId = kSchoolYear2013Id;
+    m_ui->SectionsTabs->setCurrentIndex(0);
+    if (m_ui->AuthorsListBox->count() < kMaxAuthors) {
+        m_ui->AuthorAdd->setEnabled(true);
+    }
+    if (m_ui->TeachersListBox->count() < kMaxTeachers) {
+        m_ui->TeacherAdd->setEnabled(true);
+    }
+    FSubjectIds.fill(0);
+    FSubjectTitles = SubjectTitleTable();
+    DrawPicturePlaceholder();
+
+    ConnectHandlers();
+}
+
+TPasport::~TPasport() = default;
+
+void TPasport::AttachDialogs(TSubjects* subjects, TForm1* form1) {
+    m_subjects = subjects;
+    m_form1 = form1;
+}
+
+void TPasport::DrawPicturePlaceholder() {
+    QPixmap surface(kPictureSide, kPictureSide);
+    surface.fill(Qt::white);
+    QPainter painter(&surface);
+    painter.setPen(Qt::black);
+    painter.setFont(font());
+    painter.drawText(QRect(130, 148, kPictureSide - 130, kPictureSide - 148),
+                     Qt::AlignLeft | Qt::AlignTop, QStringLiteral("300 x 300"));
+    painter.end();
+    m_ui->WorkImg->setPixmap(surface);
+}
+
+template <typename Handler>
+void TPasport::Guarded(Handler&& handler) {
+    RunGuarded(m_platform, this, std::forward<Handler>(handler));
+}
+
+void TPasport::ConnectHandlers() {
+    const auto on = [this](auto* sender, auto signal, void (TPasport::*handler)()) {
+        connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(m_ui->AuthorAdd, &QPushButton::clicked, &TPasport::AuthorAddClick);
+    on(m_ui->AuthorDelete, &QPushButton::clicked, &TPasport::AuthorDeleteClick);
+    on(m_ui->AuthorsListBox, &QListWidget::currentRowChanged, &TPasport::AuthorSelectClick);
+    on(m_ui->AuthorsLastname, &QLineEdit::textChanged, &TPasport::AuthorsLastnameChange);
+    on(m_ui->AuthorsName, &QLineEdit::textChanged, &TPasport::AuthorsNameChange);
+    on(m_ui->AuthorsPatronymic, &QLineEdit::textChanged, &TPasport::AuthorsPatronymicChange);
+    on(m_ui->TeacherAdd, &QPushButton::clicked, &TPasport::TeacherAddClick);
+    on(m_ui->TeacherDelete, &QPushButton::clicked, &TPasport::TeacherDeleteClick);
+    on(m_ui->TeachersListBox, &QListWidget::currentRowChanged, &TPasport::TeacherSelectClick);
+    on(m_ui->TeachersLastname, &QLineEdit::textChanged, &TPasport::TeachersLastnameChange);
+    on(m_ui->TeachersName, &QLineEdit::textChanged, &TPasport::TeachersNameChange);
+    on(m_ui->TeachersPatronymic, &QLineEdit::textChanged, &TPasport::TeachersPatronymicChange);
+    on(m_ui->Button3, &QPushButton::clicked, &TPasport::Button3Click);
+    on(m_ui->AddImg, &QPushButton::clicked, &TPasport::AddImgClick);
+    on(m_ui->DelImg, &QPushButton::clicked, &TPasport::DelImgClick);
+    on(m_ui->SaveButton, &QPushButton::clicked, &TPasport::SaveButtonClick);
+    on(m_ui->Preview, &QPushButton::clicked, &TPasport::PreviewClick);
+
+    BindHelp(m_ui->title, &TPasport::titleClick);
+    BindHelp(m_ui->description, &TPasport::descriptionClick);
+    BindHelp(m_ui->tech_request, &TPasport::tech_requestClick);
+    BindHelp(m_ui->manual, &TPasport::manualClick);
+    for (QWidget* contact : std::initializer_list<QWidget*>{m_ui->public_post_index,
+                             m_ui->public_post_address, m_ui->public_phone, m_ui->public_email}) {
+        BindHelp(contact, &TPasport::public_post_indexClick);
+    }
+}
+
+void TPasport::BindHelp(QWidget* field, void (TPasport::*handler)()) {
+    field->installEventFilter(this);
+    m_helpBindings.emplace_back(field, handler);
+    // A memo receives its mouse clicks on its viewport.
+    if (auto* memo = qobject_cast<QAbstractScrollArea*>(field)) {
+        memo->viewport()->installEventFilter(this);
+        m_helpBindings.emplace_back(memo->viewport(), handler);
+    }
+}
+
+bool TPasport::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
+        for (const auto& [field, handler] : m_helpBindings) {
+            if (field == watched) {
+                Guarded([this, handler = handler] { (this->*handler)(); });
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPasport::titleClick() { m_ui->HelpMemo->setPlainText(ForMemo(FieldHelp::Title())); }
+void TPasport::descriptionClick() {
+    m_ui->HelpMemo->setPlainText(ForMemo(FieldHelp::Description()));
+}
+void TPasport::tech_requestClick() {
+    m_ui->HelpMemo->setPlainText(ForMemo(FieldHelp::TechRequest()));
+}
+void TPasport::manualClick() { m_ui->HelpMemo->setPlainText(ForMemo(FieldHelp::Manual())); }
+void TPasport::public_post_indexClick() {
+    m_ui->HelpMemo->setPlainText(ForMemo(FieldHelp::Contacts()));
+}

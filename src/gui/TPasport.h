@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "PassportTypes.h"
+
+namespace Ui {
+class TPasport;
+}
+class Platform;
+class TSubjects;
+class TForm1;
+
+// The passport window: the whole editor of one passport. Every piece of the passport is either the
+// content of one of its controls or a member of the small state held beside them.
+class TPasport : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TPasport(Platform& platform, QWidget* parent = nullptr);
+    ~TPasport() override;
+
+    // The two dialogs are created after the window; the window's handlers reach them from here on.
+    void AttachDialogs(TSubjects* subjects, TForm1* form1);
+
+    // Held state, read by the document builder and by tests.
+    std::array<ParticipantRecord, kMaxAuthors> FAuthors;
+    std::array<ParticipantRecord, kMaxTeachers> FTeachers;
+    std::array<int, kSubjectSlots> FSubjectIds{};
+    std::array<QString, kSubjectTitleCount> FSubjectTitles;
+    int FSchoolYearId = 0;
+
+    // Field help panel.
+    void titleClick();
+    void descriptionClick();
+    void tech_requestClick();
+    void manualClick();
+    void public_post_indexClick();
+
+    // Authors and teachers.
+    void AuthorAddClick();
+    void AuthorDeleteClick();
+    void AuthorSelectClick();
+    void AuthorsLastnameChange();
+    void AuthorsNameChange();
+    void AuthorsPatronymicChange();
+    void TeacherAddClick();
+    void TeacherDeleteClick();
+    void TeacherSelectClick();
+    void TeachersLastnameChange();
+    void TeachersNameChange();
+    void TeachersPatronymicChange();
+
+    // Sections.
+    void Button3Click();
+
+    // Work picture.
+    void AddImgClick();
+    void DelImgClick();
+
+    // Commands.
+    void SaveButtonClick();
+    void PreviewClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ConnectHandlers();
+    void DrawPicturePlaceholder();
+    // Binds a field's click and focus arrival to a help handler.
+    void BindHelp(QWidget* field, void (TPasport::*handler)());
+    template <typename Handler>
+    void Guarded(Handler&& handler);
+
+    std::unique_ptr<Ui::TPasport> m_ui;
+    Platform& m_platform;
+    TSubjects* m_subjects = nullptr;
+    TForm1* m_form1 = nullptr;
+    std::vector<std::pair<QObject*, void (TPasport::*)()>> m_helpBindings;
+};

@@ -1,0 +1,5 @@
+#include "TPasport.h"
+
+#include "ui_TPasport.h"
+
+void TPasport::Button3Click() {}
