@@ -1,5 +1,6 @@
 #include "TPasport.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -24,7 +25,10 @@ QString ForMemo(QString text) { return text.replace(QStringLiteral("\r\n"), QStr
 }  // namespace
 
 TPasport::TPasport(Platform& platform, QWidget* parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::TPasport>()), m_platform(platform) {
+    : QWidget(parent),
+      m_ui(std::make_unique<Ui::TPasport>()),
+      m_platform(platform),
+      m_clock([] { return QDateTime::currentSecsSinceEpoch(); }) {
     QFont formFont(QStringLiteral("Tahoma"));
     formFont.setPixelSize(11);
     setFont(formFont);
@@ -71,6 +75,8 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
 }
 
 TPasport::~TPasport() = default;
+
+void TPasport::SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
 void TPasport::AttachDialogs(TSubjects* subjects, TForm1* form1) {
     m_subjects = subjects;

@@ -2,11 +2,14 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "PassportTypes.h"
+
+struct PassportDocumentInput;
 
 namespace Ui {
 class TPasport;
@@ -26,6 +29,13 @@ public:
 
     // The two dialogs are created after the window; the window's handlers reach them from here on.
     void AttachDialogs(TSubjects* subjects, TForm1* form1);
+
+    // The clock of the document's "stored" time, in seconds since 1970; tests set a fixed one.
+    void SetClock(std::function<qint64()> clock);
+
+    // Everything the document builder reads, gathered from the controls, the held state and the
+    // section dialog's language boxes at this moment.
+    PassportDocumentInput GatherDocumentInput() const;
 
     // Held state, read by the document builder and by tests.
     std::array<ParticipantRecord, kMaxAuthors> FAuthors;
@@ -77,9 +87,16 @@ private:
     template <typename Handler>
     void Guarded(Handler&& handler);
 
+    // --- participants: private helpers and state ---
+
+    // --- picture: private helpers and state ---
+
+    // --- save and preview: private helpers and state ---
+
     std::unique_ptr<Ui::TPasport> m_ui;
     Platform& m_platform;
     TSubjects* m_subjects = nullptr;
     TForm1* m_form1 = nullptr;
+    std::function<qint64()> m_clock;
     std::vector<std::pair<QObject*, void (TPasport::*)()>> m_helpBindings;
 };

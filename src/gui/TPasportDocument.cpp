@@ -1,0 +1,5 @@
+#include "TPasport.h"
+
+#include "ui_TPasport.h"
+
+// GatherDocumentInput() is written with the passport document.

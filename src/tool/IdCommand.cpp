@@ -1,0 +1,3 @@
+#include "ToolCommands.h"
+
+int RunIdCommand(const QStringList&) { return kUsageExitCode; }

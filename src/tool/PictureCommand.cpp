@@ -1,0 +1,3 @@
+#include "ToolCommands.h"
+
+int RunPictureCommand(const QStringList&) { return kUsageExitCode; }

@@ -1,0 +1,10 @@
+#include "ToolCommands.h"
+
+QString UsageText() {
+    return QStringLiteral(
+        "usage:\n"
+        "  ewz id BODY...             complete seven-digit bodies with their check digits\n"
+        "  ewz id --check ID...       check identifiers and print their stored form\n"
+        "  ewz picture IN.jpg OUT.jpg prepare a work picture as the passport program does\n"
+        "A value \"-\" reads one value per line from standard input.\n");
+}
