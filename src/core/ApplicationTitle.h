@@ -3,4 +3,6 @@
 #include <QString>
 
 // The application's title: the taskbar name and the caption of the standard error box.
-inline QString ApplicationTitle() { return QStringLiteral("Электронный паспорт работы"); }
+inline QString ApplicationTitle() {
+    return QStringLiteral("Электронный паспорт работы");
+}

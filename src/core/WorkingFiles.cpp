@@ -27,7 +27,9 @@ QString FolderErrorMessage(const QString& folder, const QString& reason) {
 }
 
 #ifndef Q_OS_WIN
-QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString ErrnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // RAII for a POSIX descriptor.
 struct Descriptor {
@@ -100,8 +102,10 @@ void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
 #else
     const QByteArray native = QFile::encodeName(path);
     struct stat existing {};
+    // A file marked read-only (no write bit at all, as even root sees it) or not writable by us.
     if (::lstat(native.constData(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        ::access(native.constData(), W_OK) != 0) {
+        ((existing.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0)) {
+        errno = EACCES;
         throw AppError(FileCreateErrorMessage(path, ErrnoText()));
     }
     QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));

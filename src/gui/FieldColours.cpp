@@ -13,9 +13,15 @@ void SetFieldColour(QWidget* field, FieldColour colour) {
     const QPalette standard = QApplication::palette(field);
     QColor background;
     switch (colour) {
-        case FieldColour::Window: background = standard.color(QPalette::Base); break;
-        case FieldColour::ButtonFace: background = standard.color(QPalette::Button); break;
-        case FieldColour::MenuBar: background = standard.color(QPalette::Window); break;
+        case FieldColour::Window:
+            background = standard.color(QPalette::Base);
+            break;
+        case FieldColour::ButtonFace:
+            background = standard.color(QPalette::Button);
+            break;
+        case FieldColour::MenuBar:
+            background = standard.color(QPalette::Window);
+            break;
     }
     QPalette palette = field->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

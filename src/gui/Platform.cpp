@@ -4,7 +4,7 @@
 #include "ApplicationTitle.h"
 
 void ShowStandardException(Platform& platform, QWidget* parent, const QString& message) {
-    platform.ShowMessage(parent, {StandardExceptionText(message), ApplicationTitle(),
-                                  Platform::Icon::Error, Platform::Buttons::Ok,
-                                  Platform::Answer::Ok});
+    platform.ShowMessage(parent,
+                         {StandardExceptionText(message), ApplicationTitle(), Platform::Icon::Error,
+                          Platform::Buttons::Ok, Platform::Answer::Ok});
 }

@@ -15,21 +15,30 @@ namespace {
 
 QMessageBox::Icon ToQtIcon(Platform::Icon icon) {
     switch (icon) {
-        case Platform::Icon::Information: return QMessageBox::Information;
-        case Platform::Icon::Warning: return QMessageBox::Warning;
-        case Platform::Icon::Error: return QMessageBox::Critical;
-        case Platform::Icon::Question: return QMessageBox::Question;
-        case Platform::Icon::None: break;
+        case Platform::Icon::Information:
+            return QMessageBox::Information;
+        case Platform::Icon::Warning:
+            return QMessageBox::Warning;
+        case Platform::Icon::Error:
+            return QMessageBox::Critical;
+        case Platform::Icon::Question:
+            return QMessageBox::Question;
+        case Platform::Icon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
 
 QMessageBox::StandardButton ToQtButton(Platform::Answer answer) {
     switch (answer) {
-        case Platform::Answer::Yes: return QMessageBox::Yes;
-        case Platform::Answer::No: return QMessageBox::No;
-        case Platform::Answer::Cancel: return QMessageBox::Cancel;
-        case Platform::Answer::Ok: break;
+        case Platform::Answer::Yes:
+            return QMessageBox::Yes;
+        case Platform::Answer::No:
+            return QMessageBox::No;
+        case Platform::Answer::Cancel:
+            return QMessageBox::Cancel;
+        case Platform::Answer::Ok:
+            break;
     }
     return QMessageBox::Ok;
 }
@@ -66,15 +75,18 @@ Platform::Answer QtPlatform::ShowMessage(QWidget* parent, const Message& message
     }
     box.setDefaultButton(ToQtButton(message.defaultButton));
     switch (box.exec()) {
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        case QMessageBox::Ok: return Answer::Ok;
-        default: return Answer::Cancel;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Ok:
+            return Answer::Ok;
+        default:
+            return Answer::Cancel;
     }
 }
 
-std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent,
-                                                  const OpenFileRequest& request) {
+std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) {
     const QString chosen =
         QFileDialog::getOpenFileName(parent, QString(), m_lastOpenedFile, request.filter);
     if (chosen.isEmpty()) {
@@ -84,8 +96,7 @@ std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent,
     return chosen;
 }
 
-std::optional<QString> QtPlatform::ChooseSaveFile(QWidget* parent,
-                                                  const SaveFileRequest& request) {
+std::optional<QString> QtPlatform::ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
     QFileDialog dialog(parent, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -98,9 +109,13 @@ std::optional<QString> QtPlatform::ChooseSaveFile(QWidget* parent,
     return dialog.selectedFiles().constFirst();
 }
 
-int QtPlatform::ShowModal(QDialog& dialog) { return dialog.exec(); }
+int QtPlatform::ShowModal(QDialog& dialog) {
+    return dialog.exec();
+}
 
-QString QtPlatform::PreviewFolder() { return ::PreviewFolder(); }
+QString QtPlatform::PreviewFolder() {
+    return ::PreviewFolder();
+}
 
 void QtPlatform::Wait(int milliseconds) {
     InputBlocker blocker;

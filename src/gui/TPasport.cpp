@@ -20,7 +20,9 @@ constexpr int kNotesLimit = 2000;
 constexpr int kPictureSide = 300;
 
 // The help panel shows the texts with CR LF between lines; a memo holds "\n".
-QString ForMemo(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString ForMemo(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 }  // namespace
 
@@ -44,10 +46,10 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
     LimitMemoLength(m_ui->description, kDescriptionLimit);
     LimitMemoLength(m_ui->manual, kManualLimit);
     LimitMemoLength(m_ui->Notes, kNotesLimit);
-    for (QWidget* face : std::initializer_list<QWidget*>{m_ui->AuthorsLastname, m_ui->AuthorsName,
-                          m_ui->AuthorsPatronymic, m_ui->TeachersLastname, m_ui->TeachersName,
-                          m_ui->TeachersPatronymic, m_ui->HelpMemo, m_ui->Memo1, m_ui->Memo2,
-                          m_ui->Memo5}) {
+    for (QWidget* face : std::initializer_list<QWidget*>{
+             m_ui->AuthorsLastname, m_ui->AuthorsName, m_ui->AuthorsPatronymic,
+             m_ui->TeachersLastname, m_ui->TeachersName, m_ui->TeachersPatronymic, m_ui->HelpMemo,
+             m_ui->Memo1, m_ui->Memo2, m_ui->Memo5}) {
         SetFieldColour(face, FieldColour::ButtonFace);
     }
     SetFieldColour(m_ui->WorkImgSign, FieldColour::MenuBar);
@@ -76,7 +78,9 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
 
 TPasport::~TPasport() = default;
 
-void TPasport::SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+void TPasport::SetClock(std::function<qint64()> clock) {
+    m_clock = std::move(clock);
+}
 
 void TPasport::AttachDialogs(TSubjects* subjects, TForm1* form1) {
     m_subjects = subjects;
@@ -102,7 +106,8 @@ void TPasport::Guarded(Handler&& handler) {
 
 void TPasport::ConnectHandlers() {
     const auto on = [this](auto* sender, auto signal, void (TPasport::*handler)()) {
-        connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+        connect(sender, signal, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
     };
     on(m_ui->AuthorAdd, &QPushButton::clicked, &TPasport::AuthorAddClick);
     on(m_ui->AuthorDelete, &QPushButton::clicked, &TPasport::AuthorDeleteClick);
@@ -126,8 +131,9 @@ void TPasport::ConnectHandlers() {
     BindHelp(m_ui->description, &TPasport::descriptionClick);
     BindHelp(m_ui->tech_request, &TPasport::tech_requestClick);
     BindHelp(m_ui->manual, &TPasport::manualClick);
-    for (QWidget* contact : std::initializer_list<QWidget*>{m_ui->public_post_index,
-                             m_ui->public_post_address, m_ui->public_phone, m_ui->public_email}) {
+    for (QWidget* contact :
+         std::initializer_list<QWidget*>{m_ui->public_post_index, m_ui->public_post_address,
+                                         m_ui->public_phone, m_ui->public_email}) {
         BindHelp(contact, &TPasport::public_post_indexClick);
     }
 }
@@ -154,14 +160,18 @@ bool TPasport::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TPasport::titleClick() { m_ui->HelpMemo->setPlainText(ForMemo(FieldHelp::Title())); }
+void TPasport::titleClick() {
+    m_ui->HelpMemo->setPlainText(ForMemo(FieldHelp::Title()));
+}
 void TPasport::descriptionClick() {
     m_ui->HelpMemo->setPlainText(ForMemo(FieldHelp::Description()));
 }
 void TPasport::tech_requestClick() {
     m_ui->HelpMemo->setPlainText(ForMemo(FieldHelp::TechRequest()));
 }
-void TPasport::manualClick() { m_ui->HelpMemo->setPlainText(ForMemo(FieldHelp::Manual())); }
+void TPasport::manualClick() {
+    m_ui->HelpMemo->setPlainText(ForMemo(FieldHelp::Manual()));
+}
 void TPasport::public_post_indexClick() {
     m_ui->HelpMemo->setPlainText(ForMemo(FieldHelp::Contacts()));
 }

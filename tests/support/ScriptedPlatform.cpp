@@ -33,7 +33,9 @@ int ScriptedPlatform::ShowModal(QDialog& dialog) {
     return script ? script(dialog) : int(QDialog::Rejected);
 }
 
-QString ScriptedPlatform::PreviewFolder() { return previewFolder; }
+QString ScriptedPlatform::PreviewFolder() {
+    return previewFolder;
+}
 
 void ScriptedPlatform::Wait(int milliseconds) {
     waits.push_back(milliseconds);
@@ -42,4 +44,6 @@ void ScriptedPlatform::Wait(int milliseconds) {
     }
 }
 
-void ScriptedPlatform::OpenDocument(const QString& path) { openedDocuments.append(path); }
+void ScriptedPlatform::OpenDocument(const QString& path) {
+    openedDocuments.append(path);
+}

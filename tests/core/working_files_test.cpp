@@ -1,0 +1,144 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "AppError.h"
+#include "WorkingFiles.h"
+
+namespace {
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+mode_t ModeOf(const QString& path) {
+    struct stat status {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status.st_mode;
+}
+}  // namespace
+
+class WorkingFilesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void createsPrivateFolderEndingWithSeparator() {
+        QTemporaryDir parent;
+        const QString folder = PreviewFolderIn(parent.path());
+        QCOMPARE(folder, parent.path() + QStringLiteral("/velmora-passport/"));
+        QCOMPARE(ModeOf(folder) & 07777, mode_t(0700));
+        QCOMPARE(PreviewFolderIn(parent.path()), folder);  // the second call reuses it
+    }
+
+    void mendsTheModeOfOurOwnFolder() {
+        QTemporaryDir parent;
+        const QString folder = parent.path() + QStringLiteral("/velmora-passport");
+        QVERIFY(::mkdir(QFile::encodeName(folder).constData(), 0777) == 0);
+        ::chmod(QFile::encodeName(folder).constData(), 0777);
+        PreviewFolderIn(parent.path());
+        QCOMPARE(ModeOf(folder) & 07777, mode_t(0700));
+    }
+
+    void refusesAPlantedLink() {
+        QTemporaryDir parent;
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                            QFile::ExeOwner | QFile::ReadOther |
+                                                            QFile::ExeOther));
+        const mode_t before = ModeOf(elsewhere.path());
+        QVERIFY(QFile::link(elsewhere.path(), parent.path() + QStringLiteral("/velmora-passport")));
+        QVERIFY_THROWS_EXCEPTION(AppError, PreviewFolderIn(parent.path()));
+        QCOMPARE(ModeOf(elsewhere.path()), before);  // the link's target was not touched
+    }
+
+    void refusesAFolderOfSomeoneElse() {
+        if (::geteuid() != 0) {
+            QSKIP("only root can give a folder to another user");
+        }
+        QTemporaryDir parent;
+        const QString folder = parent.path() + QStringLiteral("/velmora-passport");
+        QVERIFY(::mkdir(QFile::encodeName(folder).constData(), 0700) == 0);
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 4242, 4242) == 0);
+        try {
+            PreviewFolderIn(parent.path());
+            QFAIL("a folder of another user was accepted");
+        } catch (const AppError& error) {
+            QVERIFY(error.message().contains(QStringLiteral("другому пользователю")));
+        }
+    }
+
+    void acceptsAPathOfAnyLength() {
+        QTemporaryDir parent;
+        QString deep = parent.path();
+        for (int i = 0; i < 12; ++i) {
+            deep += QStringLiteral("/") + QString(30, QLatin1Char(char('a' + i)));
+        }
+        QVERIFY(QDir().mkpath(deep));
+        const QString folder = PreviewFolderIn(deep);
+        QVERIFY(folder.size() > 300);
+        WriteFileReplacing(folder + QLatin1String(kPreviewDocumentName), "x");
+        QCOMPARE(ReadAll(folder + QLatin1String(kPreviewDocumentName)), QByteArray("x"));
+    }
+
+    void replacesAPlantedLinkInsteadOfFollowingIt() {
+        QTemporaryDir folder;
+        const QString victim = folder.filePath(QStringLiteral("victim.txt"));
+        const QString working = folder.filePath(QLatin1String(kPreviewDocumentName));
+        WriteFileReplacing(victim, "precious");
+        QVERIFY(QFile::link(victim, working));
+
+        WriteFileReplacing(working, "preview");
+
+        QCOMPARE(ReadAll(victim), QByteArray("precious"));
+        QVERIFY(S_ISREG(ModeOf(working)));
+        QCOMPARE(ReadAll(working), QByteArray("preview"));
+    }
+
+    void replacesAnEarlierFileWholly() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("a.ewz.xml"));
+        WriteFileReplacing(path, QByteArray(1000, 'a'));
+        WriteFileReplacing(path, "short");
+        QCOMPARE(ReadAll(path), QByteArray("short"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);  // no temporary left over
+    }
+
+    void respectsAReadOnlyFileAndKeepsIt() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QLatin1String(kPreviewDocumentName));
+        WriteFileReplacing(path, "earlier");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        QVERIFY_THROWS_EXCEPTION(AppError, WriteFileReplacing(path, "later"));
+        QCOMPARE(ReadAll(path), QByteArray("earlier"));
+    }
+
+    void reportsAFolderThatDoesNotExist() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("missing/a.ewz.xml"));
+        try {
+            WriteFileReplacing(path, "x");
+            QFAIL("writing into a missing folder succeeded");
+        } catch (const AppError& error) {
+            QVERIFY(error.message().startsWith(QStringLiteral("Не удается создать файл")));
+        }
+    }
+
+    void removesALinkNotItsTarget() {
+        QTemporaryDir folder;
+        const QString victim = folder.filePath(QStringLiteral("victim.txt"));
+        const QString working = folder.filePath(QLatin1String(kPreviewPictureName));
+        WriteFileReplacing(victim, "precious");
+        QVERIFY(QFile::link(victim, working));
+        RemoveFileIfPresent(working);
+        RemoveFileIfPresent(working);  // absent now: nothing happens
+        QVERIFY(!QFileInfo(working).isSymLink() && !QFileInfo::exists(working));
+        QCOMPARE(ReadAll(victim), QByteArray("precious"));
+    }
+};
+
+QTEST_GUILESS_MAIN(WorkingFilesTest)
+#include "working_files_test.moc"
