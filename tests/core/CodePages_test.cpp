@@ -1,0 +1,119 @@
+#include "CodePages.h"
+
+#include <QTest>
+
+class CodePagesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void Windows1251_data();
+    void Windows1251();
+    void EveryAssignedByteRoundTrips();
+    void OemRoundTrip_data();
+    void OemRoundTrip();
+    void BestFit_data();
+    void BestFit();
+};
+
+static QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+void CodePagesTest::Windows1251_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("back");  // what the bytes read as
+
+    QTest::newRow("ascii") << U("Abc 123-!") << QByteArray("Abc 123-!") << U("Abc 123-!");
+    QTest::newRow("cyrillic") << U("Иванов Пётр")
+                              << QByteArray("\xc8\xe2\xe0\xed\xee\xe2 \xcf\xb8\xf2\xf0")
+                              << U("Иванов Пётр");
+    QTest::newRow("yo capital") << U("Ёж") << QByteArray("\xa8\xe6") << U("Ёж");
+    QTest::newRow("guillemets and numero")
+        << U("«Вельмора» №5") << QByteArray("\xab\xc2\xe5\xeb\xfc\xec\xee\xf0\xe0\xbb \xb9\x35")
+        << U("«Вельмора» №5");
+    QTest::newRow("dashes, quotes, euro")
+        << U("–—“”„…€") << QByteArray("\x96\x97\x93\x94\x84\x85\x88") << U("–—“”„…€");
+    QTest::newRow("lacking: latin with diacritic") << U("café") << QByteArray("caf?") << U("caf?");
+    QTest::newRow("lacking: CJK") << U("中文") << QByteArray("??") << U("??");
+    QTest::newRow("surrogate pair is one character") << U("a😀b") << QByteArray("a?b") << U("a?b");
+    QTest::newRow("stray surrogate")
+        << QString(QChar(0xD800)) + U("x") << QByteArray("?x") << U("?x");
+    QTest::newRow("decomposed letter composes") << U("и\u0306") << QByteArray("\xe9") << U("й");
+    QTest::newRow("C1 control at the unassigned byte")
+        << QString(QChar(0x98)) << QByteArray("?") << U("?");
+}
+
+void CodePagesTest::Windows1251() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, back);
+    const QByteArray converted = ToWindows1251(text);
+    QCOMPARE(converted, bytes);
+    QVERIFY(!converted.contains('\x1a'));
+    QCOMPARE(FromWindows1251(converted), back);
+}
+
+void CodePagesTest::EveryAssignedByteRoundTrips() {
+    for (int byte = 0; byte < 256; ++byte) {
+        const QByteArray one(1, static_cast<char>(byte));
+        const QString text = FromWindows1251(one);
+        QCOMPARE(text.size(), 1);
+        if (byte == 0x98) {
+            QCOMPARE(text.at(0), QChar(0xFFFD));
+        } else {
+            QCOMPARE(ToWindows1251(text), one);
+        }
+    }
+}
+
+void CodePagesTest::OemRoundTrip_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("cyrillic with yo") << U("Ёлкина Алёна") << U("Ёлкина Алёна");
+    QTest::newRow("numero") << U("№ 7") << U("№ 7");
+    QTest::newRow("guillemets lacking in OEM") << U("«Оля»") << U("?Оля?");
+    QTest::newRow("ukrainian i lacking in OEM, yi kept") << U("Іїє") << U("?їє");
+    QTest::newRow("em dash and euro") << U("—€") << U("??");
+    QTest::newRow("ascii controls unchanged") << U("a\x1a\x1c\x7f") << U("a\x1a\x1c\x7f");
+    QTest::newRow("surrogate pair") << U("😀") << U("?");
+}
+
+void CodePagesTest::OemRoundTrip() {
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QCOMPARE(ThroughOemCodePage(typed), kept);
+}
+
+void CodePagesTest::BestFit_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("cyrillic stays") << U("Ёж «да» №1 — …") << ToWindows1251(U("Ёж «да» №1 — …"));
+    QTest::newRow("curly quotes the code page has stay") << U("“a” ‘b’")
+                                                         << QByteArray(
+                                                                "\x93"
+                                                                "a\x94 \x91"
+                                                                "b\x92");
+    QTest::newRow("latin diacritics")
+        << U("Crème brûlée, Ångström, Łódź") << QByteArray("Creme brulee, Angstrom, Lodz");
+    QTest::newRow("decomposed input") << U("e\u0301") << QByteArray("e");
+    QTest::newRow("stray combining mark dropped") << U("x\u0303") << QByteArray("x");
+    QTest::newRow("typographic marks lacking")
+        << U("‛a‟ 5′ 6″ a‐b−c―d") << QByteArray("'a\" 5' 6\" a-b-c-d");
+    QTest::newRow("odd spaces") << U("a\u2009b\u202fc\u3000d") << QByteArray("a b c d");
+    QTest::newRow("fullwidth and ligature") << U("ＡＢ ﬁ") << QByteArray("AB fi");
+    QTest::newRow("sharp s and ae") << U("Straße Æ") << QByteArray("Strasse AE");
+    QTest::newRow("no counterpart") << U("中😀α") << QByteArray("???");
+    QTest::newRow("greek with accent has no counterpart") << U("ά") << QByteArray("?");
+}
+
+void CodePagesTest::BestFit() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(ToWindows1251BestFit(text), bytes);
+}
+
+QTEST_GUILESS_MAIN(CodePagesTest)
+#include "CodePages_test.moc"
