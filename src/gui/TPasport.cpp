@@ -8,6 +8,7 @@
 
 #include "FieldColours.h"
 #include "FieldHelp.h"
+#include "FormFont.h"
 #include "MemoLengthLimit.h"
 #include "Platform.h"
 #include "ui_TPasport.h"
@@ -31,9 +32,7 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
       m_ui(std::make_unique<Ui::TPasport>()),
       m_platform(platform),
       m_clock([] { return QDateTime::currentSecsSinceEpoch(); }) {
-    QFont formFont(QStringLiteral("Tahoma"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    setFont(FormFont());
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
