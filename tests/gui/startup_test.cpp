@@ -1,5 +1,8 @@
 #include "Startup.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "ScriptedPlatform.h"
@@ -10,6 +13,16 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void qtsOwnTextsAreRussian() {
+        PrepareApplication(*qApp);
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')),
+                 QStringLiteral("Да"));
+        QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')),
+                 QStringLiteral("Нет"));
+    }
+
     void createsTheThreeFormsWithOnlyTheWindowShown() {
         ScriptedPlatform platform;
         bool sawForms = false;
