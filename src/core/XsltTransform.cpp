@@ -1,0 +1,157 @@
+#include "XsltTransform.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+
+#include "AppError.h"
+
+namespace {
+
+// Collects what libxml2 and libxslt report while one transformation runs, instead of letting them
+// print to the standard error stream.
+class ErrorCapture {
+public:
+    ErrorCapture()
+        : m_xmlHandler(xmlStructuredError),
+          m_xmlContext(xmlStructuredErrorContext),
+          m_xsltHandler(xsltGenericError),
+          m_xsltContext(xsltGenericErrorContext) {
+        xmlSetStructuredErrorFunc(this, &ErrorCapture::OnXmlError);
+        xsltSetGenericErrorFunc(this, &ErrorCapture::OnXsltError);
+    }
+    ~ErrorCapture() {
+        xmlSetStructuredErrorFunc(m_xmlContext, m_xmlHandler);
+        xsltSetGenericErrorFunc(m_xsltContext, m_xsltHandler);
+    }
+    ErrorCapture(const ErrorCapture&) = delete;
+    ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+    QString Reason(const char* fallback) const {
+        const QString text = m_text.trimmed();
+        return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+    }
+
+private:
+    // libxml2 releases differ in the constness of the error; the handler takes either.
+    template <typename Error>
+    static void OnXmlError(void* self, Error* error) {
+        if (error != nullptr && error->message != nullptr) {
+            static_cast<ErrorCapture*>(self)->Append(QString::fromUtf8(error->message));
+        }
+    }
+    static void OnXsltError(void* self, const char* format, ...) {
+        char buffer[1024];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(buffer, sizeof buffer, format, arguments);
+        va_end(arguments);
+        static_cast<ErrorCapture*>(self)->Append(QString::fromUtf8(buffer));
+    }
+    void Append(const QString& text) {
+        if (m_text.size() < 2000) {
+            m_text += text;
+        }
+    }
+
+    xmlStructuredErrorFunc m_xmlHandler;
+    void* m_xmlContext;
+    xmlGenericErrorFunc m_xsltHandler;
+    void* m_xsltContext;
+    QString m_text;
+};
+
+struct DocDeleter {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct StyleDeleter {
+    void operator()(xsltStylesheet* style) const { xsltFreeStylesheet(style); }
+};
+struct ContextDeleter {
+    void operator()(xsltTransformContext* context) const { xsltFreeTransformContext(context); }
+};
+struct PrefsDeleter {
+    void operator()(xsltSecurityPrefs* prefs) const { xsltFreeSecurityPrefs(prefs); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
+
+QString TransformErrorMessage(const QString& reason) {
+    return QStringLiteral("Ошибка построения страницы предпросмотра: %1").arg(reason);
+}
+
+// No network, no DTD from outside, no entity of the document expanded into files.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
+
+DocPtr Parse(const QByteArray& text, const char* url, const ErrorCapture& errors) {
+    DocPtr doc(xmlReadMemory(text.constData(), int(text.size()), url, nullptr, kParseOptions));
+    if (!doc) {
+        throw AppError(TransformErrorMessage(errors.Reason("документ не разобран")));
+    }
+    return doc;
+}
+
+QByteArray ReadWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw AppError(QStringLiteral("Не удается прочитать файл «%1»: %2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    return file.readAll();
+}
+
+}  // namespace
+
+QByteArray ApplyStylesheetToText(const QByteArray& stylesheet, const QByteArray& document) {
+    xmlInitParser();
+    const ErrorCapture errors;
+
+    // The stylesheet owns its document from here on.
+    DocPtr styleDoc = Parse(stylesheet, "stylesheet.xsl", errors);
+    std::unique_ptr<xsltStylesheet, StyleDeleter> style(xsltParseStylesheetDoc(styleDoc.get()));
+    if (!style) {
+        throw AppError(TransformErrorMessage(errors.Reason("шаблон не разобран")));
+    }
+    styleDoc.release();
+    const DocPtr input = Parse(document, "document.xml", errors);
+
+    std::unique_ptr<xsltTransformContext, ContextDeleter> context(
+        xsltNewTransformContext(style.get(), input.get()));
+    std::unique_ptr<xsltSecurityPrefs, PrefsDeleter> prefs(xsltNewSecurityPrefs());
+    if (!context || !prefs) {
+        throw AppError(TransformErrorMessage(QStringLiteral("недостаточно памяти")));
+    }
+    for (const xsltSecurityOption option :
+         {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+          XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK}) {
+        xsltSetSecurityPrefs(prefs.get(), option, xsltSecurityForbid);
+    }
+    xsltSetCtxtSecurityPrefs(prefs.get(), context.get());
+
+    const DocPtr result(xsltApplyStylesheetUser(style.get(), input.get(), nullptr, nullptr, nullptr,
+                                                context.get()));
+    if (!result || context->state != XSLT_STATE_OK) {
+        throw AppError(TransformErrorMessage(errors.Reason("шаблон не применен")));
+    }
+    xmlChar* text = nullptr;
+    int length = 0;
+    if (xsltSaveResultToString(&text, &length, result.get(), style.get()) != 0) {
+        xmlFree(text);
+        throw AppError(TransformErrorMessage(errors.Reason("страница не записана")));
+    }
+    QByteArray page(reinterpret_cast<const char*>(text), length);
+    xmlFree(text);
+    return page;
+}
+
+QByteArray ApplyStylesheet(const QString& stylesheetPath, const QString& documentPath) {
+    return ApplyStylesheetToText(ReadWhole(stylesheetPath), ReadWhole(documentPath));
+}
