@@ -1,0 +1,123 @@
+#include "SaveChecks.h"
+
+#include <QStringList>
+#include <array>
+#include <utility>
+
+#include "CodePages.h"
+
+namespace {
+
+bool IsBlank(QChar c) {
+    return c.unicode() <= 32;
+}
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+// Empty once the characters of code 32 or less are taken from both ends.
+template <typename Text>
+bool IsEmptyTrimmed(const Text& text) {
+    for (const auto c : text) {
+        if (!IsBlank(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString TrimmedText(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsBlank(text[end - 1])) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+struct GroupLines {
+    const char* none;
+    const char* surname;
+    const char* name;
+    const char* patronymic;
+};
+
+// The line of the first empty field of a group, examined person by person.
+QString GroupLine(const std::vector<ParticipantRecord>& people, const GroupLines& lines) {
+    if (people.empty()) {
+        return QString::fromUtf8(lines.none);
+    }
+    for (const ParticipantRecord& person : people) {
+        if (IsEmptyTrimmed(person.surname)) {
+            return QString::fromUtf8(lines.surname);
+        }
+        if (IsEmptyTrimmed(person.name)) {
+            return QString::fromUtf8(lines.name);
+        }
+        if (IsEmptyTrimmed(person.patronymic)) {
+            return QString::fromUtf8(lines.patronymic);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+QString CollectMissingFields(const RequiredInput& input) {
+    QStringList lines;
+    if (IsEmptyTrimmed(input.title)) {
+        lines << QStringLiteral(" - Название работы");
+    }
+    if (IsEmptyTrimmed(input.description)) {
+        lines << QStringLiteral(" - Описание работы");
+    }
+    if (input.firstSubjectId == 0) {
+        lines << QStringLiteral(" - Не задан ни один раздел");
+    }
+    lines << GroupLine(input.authors, {" - Не указан ни один автор", " - Фамилии у всех авторов",
+                                       " - Имена у всех авторов", " - Отчества у всех авторов"});
+    lines << GroupLine(input.teachers,
+                       {" - Не указан ни один руководитель", " - Фамилии у всех руководителей",
+                        " - Имена у всех руководителей", " - Отчества у всех руководителей"});
+    QString text;
+    for (const QString& line : std::as_const(lines)) {
+        if (!line.isEmpty()) {
+            text += line + QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+QString IncompleteInputMessage(const QString& missingLines) {
+    return QStringLiteral(
+               "Для записи электронного паспорта в файл необходимо заполнить следующие поля:\n\n") +
+           missingLines + QStringLiteral("\nПаспорт работы не сохранен.");
+}
+
+QString ProposeFileName(const QString& title) {
+    QByteArray name = ToWindows1251BestFit(TrimmedText(title));
+    // In this order: the quote first, so that its apostrophes are never touched again.
+    static constexpr std::array<std::pair<const char*, const char*>, 9> kReplacements{{
+        {"\"", "''"},
+        {"/", "-"},
+        {"\\", "-"},
+        {"?", "-"},
+        {"|", "-"},
+        {"*", "-"},
+        {"<", "-"},
+        {">", "-"},
+        {":", "-"},
+    }};
+    for (const auto& [from, to] : kReplacements) {
+        name.replace(from, to);
+    }
+    return FromWindows1251(name);
+}
+
+QString WithPassportSuffix(const QString& path) {
+    const QString suffix = QLatin1String(kPassportSuffix);
+    return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
+}
