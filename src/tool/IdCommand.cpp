@@ -1,3 +1,82 @@
+// ewz id: completes identifier bodies with their check digits, or checks identifiers, exactly as
+// the passport program judges an identifier typed into its dialog.
+#include <QIODevice>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "ParticipantId.h"
 #include "ToolCommands.h"
 
-int RunIdCommand(const QStringList&) { return kUsageExitCode; }
+namespace {
+
+const QString kStdinValue = QStringLiteral("-");
+
+// The identifier of a seven-digit body; nothing when the body is not seven digits or gives an
+// identifier that the program's dialog would not accept (one beginning with "0").
+std::optional<QByteArray> CompleteBody(const QString& value) {
+    const QByteArray body = NormalizeParticipantId(value);
+    const bool digits =
+        std::all_of(body.begin(), body.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (body.size() != kParticipantIdBodyLength || !digits) {
+        return std::nullopt;
+    }
+    const QByteArray id = body + ParticipantIdCheckDigits(body);
+    if (!ParticipantIdEnablesAdd(QString::fromLatin1(id))) {
+        return std::nullopt;
+    }
+    return CheckParticipantId(id);
+}
+
+// The stored form of an identifier that the program would accept: its dialog lets it through and
+// its check digits hold.
+std::optional<QByteArray> CheckValue(const QString& value) {
+    if (!ParticipantIdEnablesAdd(value)) {
+        return std::nullopt;
+    }
+    return CheckParticipantId(NormalizeParticipantId(value));
+}
+
+// Prints the outcome of one value as one line; stdout is flushed so that the lines of both
+// streams keep the order of the values.
+bool ReportValue(bool checking, const QString& value) {
+    const std::optional<QByteArray> stored = checking ? CheckValue(value) : CompleteBody(value);
+    if (stored) {
+        std::fputs(stored->constData(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        return true;
+    }
+    const QString message =
+        checking ? QStringLiteral("Введен ошибочный ID")
+                 : QStringLiteral("Ошибочное начало ID: нужны семь цифр, первая не 0");
+    std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    return false;
+}
+
+}  // namespace
+
+int RunIdCommand(const QStringList& arguments) {
+    const bool checking = !arguments.isEmpty() && arguments.first() == QLatin1String("--check");
+    const QStringList values = checking ? arguments.mid(1) : arguments;
+    const bool optionAmongValues = std::any_of(values.begin(), values.end(), [](const QString& v) {
+        return v.startsWith(QLatin1String("--"));
+    });
+    if (values.isEmpty() || optionAmongValues) {
+        return kUsageExitCode;
+    }
+    bool allPassed = true;
+    for (const QString& value : values) {
+        if (value != kStdinValue) {
+            allPassed = ReportValue(checking, value) && allPassed;
+            continue;
+        }
+        QTextStream input(stdin, QIODevice::ReadOnly);
+        QString line;
+        while (input.readLineInto(&line)) {
+            allPassed = ReportValue(checking, line) && allPassed;
+        }
+    }
+    return allPassed ? 0 : 1;
+}

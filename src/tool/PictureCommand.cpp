@@ -1,3 +1,5 @@
 #include "ToolCommands.h"
 
-int RunPictureCommand(const QStringList&) { return kUsageExitCode; }
+int RunPictureCommand(const QStringList&) {
+    return kUsageExitCode;
+}

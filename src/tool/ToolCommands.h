@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+// A command returns this for arguments it cannot use; main then prints UsageText() to stderr.
 inline constexpr int kUsageExitCode = 2;
 
 QString UsageText();

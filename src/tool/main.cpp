@@ -10,12 +10,14 @@ int main(int argc, char* argv[]) {
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     const QString command = arguments.isEmpty() ? QString() : arguments.takeFirst();
+    int exitCode = kUsageExitCode;
     if (command == QLatin1String("id")) {
-        return RunIdCommand(arguments);
+        exitCode = RunIdCommand(arguments);
+    } else if (command == QLatin1String("picture")) {
+        exitCode = RunPictureCommand(arguments);
     }
-    if (command == QLatin1String("picture")) {
-        return RunPictureCommand(arguments);
+    if (exitCode == kUsageExitCode) {
+        std::fputs(UsageText().toLocal8Bit().constData(), stderr);
     }
-    std::fputs(UsageText().toLocal8Bit().constData(), stderr);
-    return kUsageExitCode;
+    return exitCode;
 }

@@ -1,0 +1,130 @@
+#include <QProcess>
+#include <QTest>
+
+class IdCommandTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void Outcomes_data();
+    void Outcomes();
+    void LinesKeepTheOrderOfValues();
+};
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run RunEwz(const QStringList& arguments, const QByteArray& input,
+           QProcess::ProcessChannelMode channels = QProcess::SeparateChannels) {
+    QProcess process;
+    process.setProcessChannelMode(channels);
+    process.start(QStringLiteral(VELMORA_BINARY_DIR "/ewz"), arguments);
+    if (!process.waitForStarted()) {
+        return {};
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished();
+    Run run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    if (channels == QProcess::SeparateChannels) {
+        run.err = process.readAllStandardError();
+    }
+    return run;
+}
+
+const QByteArray kWrongId = QStringLiteral("Введен ошибочный ID\n").toUtf8();
+const QByteArray kWrongBody =
+    QStringLiteral("Ошибочное начало ID: нужны семь цифр, первая не 0\n").toUtf8();
+
+}  // namespace
+
+void IdCommandTest::Outcomes_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");  // "usage" stands for the usage text
+
+    const auto args = [](const char* line) {
+        return QString::fromUtf8(line).split(QLatin1Char('|'));
+    };
+    QTest::newRow("body") << args("id|1234567") << QByteArray() << 0 << QByteArray("123-456-798\n")
+                          << QByteArray();
+    QTest::newRow("bodies with a leading-zero check pair")
+        << args("id|7654321|5550001|1000247") << QByteArray() << 0
+        << QByteArray("765-432-193\n555-000-105\n100-024-700\n") << QByteArray();
+    QTest::newRow("body with separators")
+        << args("id|123-456 7") << QByteArray() << 0 << QByteArray("123-456-798\n") << QByteArray();
+    QTest::newRow("body too short")
+        << args("id|123456") << QByteArray() << 1 << QByteArray() << kWrongBody;
+    QTest::newRow("body starting with 0")
+        << args("id|0123456") << QByteArray() << 1 << QByteArray() << kWrongBody;
+    QTest::newRow("one bad body among good")
+        << args("id|1234567|12a4567|7654321") << QByteArray() << 1
+        << QByteArray("123-456-798\n765-432-193\n") << kWrongBody;
+    QTest::newRow("bodies from stdin") << args("id|-") << QByteArray("1234567\r\n7654321\n") << 0
+                                       << QByteArray("123-456-798\n765-432-193\n") << QByteArray();
+
+    QTest::newRow("check stored form") << args("id|--check|123-456-798") << QByteArray() << 0
+                                       << QByteArray("123-456-798\n") << QByteArray();
+    QTest::newRow("check digits only and spaced")
+        << args("id|--check|123456798|123 456 798") << QByteArray() << 0
+        << QByteArray("123-456-798\n123-456-798\n") << QByteArray();
+    QTest::newRow("check wrong digits")
+        << args("id|--check|123-456-789") << QByteArray() << 1 << QByteArray() << kWrongId;
+    QTest::newRow("check digits 05 typed as 50")
+        << args("id|--check|555-000-105|555-000-150") << QByteArray() << 1
+        << QByteArray("555-000-105\n") << kWrongId;
+    QTest::newRow("check digits hold but the dialog refuses a leading 0")
+        << args("id|--check|012-345-607") << QByteArray() << 1 << QByteArray() << kWrongId;
+    QTest::newRow("check from stdin between arguments")
+        << args("id|--check|100-018-799|-|600000007") << QByteArray("765-432-193\n\n123 456 789\n")
+        << 1 << QByteArray("100-018-799\n765-432-193\n600-000-007\n") << kWrongId + kWrongId;
+
+    QTest::newRow("no command") << QStringList() << QByteArray() << 2 << QByteArray()
+                                << QByteArray("usage");
+    QTest::newRow("unknown command")
+        << args("identify|1234567") << QByteArray() << 2 << QByteArray() << QByteArray("usage");
+    QTest::newRow("id without values")
+        << args("id") << QByteArray() << 2 << QByteArray() << QByteArray("usage");
+    QTest::newRow("check without values")
+        << args("id|--check") << QByteArray() << 2 << QByteArray() << QByteArray("usage");
+    QTest::newRow("unknown option") << args("id|--verify|123-456-798") << QByteArray() << 2
+                                    << QByteArray() << QByteArray("usage");
+    QTest::newRow("option after values")
+        << args("id|1234567|--check") << QByteArray() << 2 << QByteArray() << QByteArray("usage");
+}
+
+void IdCommandTest::Outcomes() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    const Run run = RunEwz(arguments, input);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, out);
+    if (err == "usage") {
+        QVERIFY2(run.err.startsWith("usage:\n  ewz id BODY..."), run.err.constData());
+    } else {
+        QCOMPARE(run.err, err);
+    }
+}
+
+// Scripts read both streams together: a failed value's line stands where the value stood.
+void IdCommandTest::LinesKeepTheOrderOfValues() {
+    const Run run = RunEwz({QStringLiteral("id"), QStringLiteral("--check"), QStringLiteral("-")},
+                           "123456798\n123456789\n765432193\n", QProcess::MergedChannels);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, "123-456-798\n" + kWrongId + "765-432-193\n");
+}
+
+QTEST_GUILESS_MAIN(IdCommandTest)
+#include "IdCommand_test.moc"
