@@ -72,6 +72,7 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
     FSubjectTitles = SubjectTitleTable();
     DrawPicturePlaceholder();
 
+    PrepareParticipantControls();
     ConnectHandlers();
 }
 

@@ -88,6 +88,18 @@ private:
     void Guarded(Handler&& handler);
 
     // --- participants: private helpers and state ---
+    // The controls, records and texts of one of the two lists; the author and teacher handlers
+    // share one routine each.
+    struct ParticipantList;
+    ParticipantList AuthorList();
+    ParticipantList TeacherList();
+    void PrepareParticipantControls();
+    void AddParticipant(const ParticipantList& list, const ParticipantList& other);
+    void SelectParticipant(const ParticipantList& list);
+    void SelectParticipantRow(const ParticipantList& list, int row);
+    void DeleteParticipant(const ParticipantList& list);
+    void StoreParticipantName(const ParticipantList& list, int field);
+    void SetParticipantNamesUsable(const ParticipantList& list, bool usable);
 
     // --- picture: private helpers and state ---
 
