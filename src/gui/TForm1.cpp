@@ -38,6 +38,8 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFo
     setFixedSize(249, 84);
     m_ui->AddIDLabel->adjustSize();
     m_ui->AddID->installEventFilter(this);
+    // Typing reaches the key filter as key presses, not as an input method's composed text.
+    m_ui->AddID->setAttribute(Qt::WA_InputMethodEnabled, false);
     connect(m_ui->AddID, &QLineEdit::textChanged, this, &TForm1::AddIDChange);
     connect(m_ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
 }
