@@ -1,11 +1,19 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
+#include <memory>
 
 #include "LanguageChoice.h"
 
+namespace Ui {
+class TSubjects;
+}
+class QCheckBox;
+
 // The festival section dialog: created hidden at start-up, shown modally by the passport window,
-// never reset.
+// never reset. It keeps the festival's rules on which sections may be combined while the user
+// clicks and validates nothing when it closes.
 class TSubjects : public QDialog, public LanguageSource {
     Q_OBJECT
 
@@ -13,5 +21,27 @@ public:
     explicit TSubjects(QWidget* parent = nullptr);
     ~TSubjects() override;
 
+    // Whether the box of an assignable section (ids 1..22 and 24) is checked; false for other ids.
+    bool IsSubjectChecked(int id) const;
+
     LanguageChoice CurrentLanguages() const override;
+
+    // Click handlers, bound to the users' clicks only (QAbstractButton::clicked): each sets the
+    // states its rule asks for from code and then runs the next rule itself.
+    void SubjectCheckBoxClick();
+    void SubjectLingvoCheckBoxClick();
+    void SubjectSubLingvoCheckBoxClick();
+    void SubjectLingvoOtherCheckBoxClick();
+
+private:
+    static constexpr int kLastBoxNumber = 28;  // "другое"; CheckBoxN stands for subject id N
+
+    QCheckBox* Box(int number) const;
+    int CheckedMainCount() const;
+    bool AnyLanguageChecked() const;
+    void ApplyOtherLanguageField();
+    void ConnectHandlers();
+
+    std::unique_ptr<Ui::TSubjects> m_ui;
+    std::array<QCheckBox*, kLastBoxNumber + 1> m_boxes{};  // by number; 0 and 23 stay empty
 };
