@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "ParticipantId.h"
+#include "FormFont.h"
 #include "ui_TForm1.h"
 
 namespace {
@@ -29,9 +30,7 @@ bool IsTypedText(const QKeyEvent& event) {
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TForm1>()) {
-    QFont formFont(QStringLiteral("Tahoma"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    setFont(FormFont());
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -52,6 +52,10 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
         SetFieldColour(face, FieldColour::ButtonFace);
     }
     SetFieldColour(m_ui->WorkImgSign, FieldColour::MenuBar);
+    // The help memos are drawn borderless like labels; a label's margin keeps their lines whole.
+    for (QPlainTextEdit* memo : {m_ui->HelpMemo, m_ui->Memo1, m_ui->Memo2, m_ui->Memo5}) {
+        memo->document()->setDocumentMargin(1);
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }

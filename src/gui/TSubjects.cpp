@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "FieldColours.h"
+#include "FormFont.h"
 #include "ui_TSubjects.h"
 
 namespace {
@@ -56,9 +57,7 @@ void WidenOtherLanguageBox(QCheckBox* box, QLineEdit* field) {
 }  // namespace
 
 TSubjects::TSubjects(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TSubjects>()) {
-    QFont formFont(QStringLiteral("Tahoma"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    setFont(FormFont());
     m_ui->setupUi(this);
     // A dialog frame: close box only, fixed size, at the top-left corner of the screen.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
