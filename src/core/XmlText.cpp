@@ -1,0 +1,100 @@
+#include "XmlText.h"
+
+namespace {
+
+bool IsXmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Appends text escaped for element content (attribute == false) or a double-quoted attribute.
+void AppendEscaped(QString& out, const QString& text, bool attribute) {
+    for (const QChar c : XmlCarriable(text)) {
+        switch (c.unicode()) {
+            case '&': out += QLatin1String("&amp;"); break;
+            case '<': out += QLatin1String("&lt;"); break;
+            case '>': out += QLatin1String("&gt;"); break;
+            case '"': out += attribute ? QLatin1String("&quot;") : QLatin1String("\""); break;
+            // A parser would turn these into blanks inside an attribute value.
+            case '\t': out += attribute ? QLatin1String("&#9;") : QLatin1String("\t"); break;
+            case '\n': out += attribute ? QLatin1String("&#10;") : QLatin1String("\n"); break;
+            case '\r': out += attribute ? QLatin1String("&#13;") : QLatin1String("\r"); break;
+            default: out += c;
+        }
+    }
+}
+
+}  // namespace
+
+QString XmlCarriable(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            result += c;
+            result += text.at(++i);
+        } else if (!c.isSurrogate() && IsXmlChar(c.unicode())) {
+            result += c;
+        }
+    }
+    return result;
+}
+
+QString TrimmedBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32) {
+        ++begin;
+    }
+    while (end > begin && text.at(end - 1).unicode() <= 32) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+void XmlTreeWriter::StartElement(QLatin1String name) {
+    CloseStartTag();
+    m_out += QLatin1Char('<') + name;
+    m_open.push_back(name);
+    m_startTagOpen = true;
+}
+
+void XmlTreeWriter::Attribute(QLatin1String name, const QString& value) {
+    m_out += QLatin1Char(' ') + name + QLatin1String("=\"");
+    AppendEscaped(m_out, value, true);
+    m_out += QLatin1Char('"');
+}
+
+void XmlTreeWriter::Text(const QString& text) {
+    const QString carriable = XmlCarriable(text);
+    if (carriable.isEmpty()) {
+        return;
+    }
+    CloseStartTag();
+    AppendEscaped(m_out, carriable, false);
+}
+
+void XmlTreeWriter::EndElement() {
+    const QLatin1String name = m_open.back();
+    m_open.pop_back();
+    if (m_startTagOpen) {
+        m_out += QLatin1String("/>");
+        m_startTagOpen = false;
+    } else {
+        m_out += QLatin1String("</") + name + QLatin1Char('>');
+    }
+}
+
+void XmlTreeWriter::TextElement(QLatin1String name, const QString& text) {
+    StartElement(name);
+    Text(text);
+    EndElement();
+}
+
+void XmlTreeWriter::CloseStartTag() {
+    if (m_startTagOpen) {
+        m_out += QLatin1Char('>');
+        m_startTagOpen = false;
+    }
+}

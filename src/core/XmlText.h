@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+#include <vector>
+
+// The text without the characters that XML 1.0 cannot carry: control characters other than tab,
+// line feed and carriage return, U+FFFE, U+FFFF and unpaired surrogates.
+QString XmlCarriable(const QString& text);
+
+// The text without the characters of code 32 or less (blanks and control characters) at its ends.
+QString TrimmedBlanks(const QString& text);
+
+// Writes an element tree as compact XML text: no blanks or line breaks between tags, an element
+// without content as an empty-element tag. Every value is escaped and freed of characters that XML
+// 1.0 cannot carry; line breaks and tabs in attribute values become character references, so that
+// a parser reads the values back exactly.
+class XmlTreeWriter {
+public:
+    void StartElement(QLatin1String name);
+    void Attribute(QLatin1String name, const QString& value);
+    void Text(const QString& text);
+    void EndElement();
+    void TextElement(QLatin1String name, const QString& text);
+
+    const QString& Result() const { return m_out; }
+
+private:
+    void CloseStartTag();
+
+    QString m_out;
+    std::vector<QLatin1String> m_open;
+    bool m_startTagOpen = false;
+};
