@@ -26,9 +26,13 @@ QString MemoText(const QString& text) {
 
 // Trimming comes after the removal of characters XML cannot carry, so a removed character never
 // leaves blanks behind at an end.
-QString Trimmed(const QString& text) { return TrimmedBlanks(XmlCarriable(text)); }
+QString Trimmed(const QString& text) {
+    return TrimmedBlanks(XmlCarriable(text));
+}
 
-QString Number(qint64 value) { return QString::number(value); }
+QString Number(qint64 value) {
+    return QString::number(value);
+}
 
 void WriteSubjects(XmlTreeWriter& xml, const PassportDocumentInput& input) {
     xml.StartElement(QLatin1String("subjects"));
@@ -113,20 +117,22 @@ void WritePicture(XmlTreeWriter& xml, const PassportDocumentInput& input) {
 }  // namespace
 
 const QString& PassportHeader() {
-    static const QString header = QStringList{
-        QStringLiteral("<?xml-stylesheet type=\"text/xsl\" href=\"preview.ewz.xsl\" ?>"),
-        QStringLiteral("<!--"),
-        QString(),
-        QStringLiteral("   Паспорт работы Фестиваля «Вельмора»"),
-        QString(),
-        QStringLiteral("   Файл создан в программе заполнения электронного паспорта"),
-        QStringLiteral("   работы фестиваля «Вельмора». Не вносите исправлния вручную!"),
-        QStringLiteral("   Это может повредить структуру данных и повлечь некорректную"),
-        QStringLiteral("   обработку при добавлении в базу."),
-        QString(),
-        QStringLiteral("-->"),
-        QString(),
-    }.join(kCrLf);
+    static const QString header =
+        QStringList{
+            QStringLiteral("<?xml-stylesheet type=\"text/xsl\" href=\"preview.ewz.xsl\" ?>"),
+            QStringLiteral("<!--"),
+            QString(),
+            QStringLiteral("   Паспорт работы Фестиваля «Вельмора»"),
+            QString(),
+            QStringLiteral("   Файл создан в программе заполнения электронного паспорта"),
+            QStringLiteral("   работы фестиваля «Вельмора». Не вносите исправлния вручную!"),
+            QStringLiteral("   Это может повредить структуру данных и повлечь некорректную"),
+            QStringLiteral("   обработку при добавлении в базу."),
+            QString(),
+            QStringLiteral("-->"),
+            QString(),
+        }
+            .join(kCrLf);
     return header;
 }
 

@@ -11,15 +11,30 @@ bool IsXmlChar(char32_t c) {
 void AppendEscaped(QString& out, const QString& text, bool attribute) {
     for (const QChar c : XmlCarriable(text)) {
         switch (c.unicode()) {
-            case '&': out += QLatin1String("&amp;"); break;
-            case '<': out += QLatin1String("&lt;"); break;
-            case '>': out += QLatin1String("&gt;"); break;
-            case '"': out += attribute ? QLatin1String("&quot;") : QLatin1String("\""); break;
+            case '&':
+                out += QLatin1String("&amp;");
+                break;
+            case '<':
+                out += QLatin1String("&lt;");
+                break;
+            case '>':
+                out += QLatin1String("&gt;");
+                break;
+            case '"':
+                out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+                break;
             // A parser would turn these into blanks inside an attribute value.
-            case '\t': out += attribute ? QLatin1String("&#9;") : QLatin1String("\t"); break;
-            case '\n': out += attribute ? QLatin1String("&#10;") : QLatin1String("\n"); break;
-            case '\r': out += attribute ? QLatin1String("&#13;") : QLatin1String("\r"); break;
-            default: out += c;
+            case '\t':
+                out += attribute ? QLatin1String("&#9;") : QLatin1String("\t");
+                break;
+            case '\n':
+                out += attribute ? QLatin1String("&#10;") : QLatin1String("\n");
+                break;
+            case '\r':
+                out += attribute ? QLatin1String("&#13;") : QLatin1String("\r");
+                break;
+            default:
+                out += c;
         }
     }
 }

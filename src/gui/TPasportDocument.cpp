@@ -1,5 +1,52 @@
-#include "TPasport.h"
+#include <algorithm>
 
+#include "PassportDocument.h"
+#include "TPasport.h"
+#include "TSubjects.h"
 #include "ui_TPasport.h"
 
-// GatherDocumentInput() is written with the passport document.
+namespace {
+
+// The used slots of a participant array: as many as its list box has items.
+template <std::size_t N>
+std::vector<ParticipantRecord> UsedSlots(const std::array<ParticipantRecord, N>& slots, int count) {
+    const auto used = std::clamp<std::size_t>(std::size_t(std::max(count, 0)), 0, N);
+    return {slots.begin(), slots.begin() + used};
+}
+
+}  // namespace
+
+PassportDocumentInput TPasport::GatherDocumentInput() const {
+    PassportDocumentInput input;
+    input.title = m_ui->title->text();
+    input.description = m_ui->description->toPlainText();
+    input.techRequest = m_ui->tech_request->text();
+    input.manual = m_ui->manual->toPlainText();
+    input.postIndex = m_ui->public_post_index->text();
+    input.postAddress = m_ui->public_post_address->text();
+    input.phone = m_ui->public_phone->text();
+    input.email = m_ui->public_email->text();
+    input.notes = m_ui->Notes->toPlainText();
+
+    input.authors = UsedSlots(FAuthors, m_ui->AuthorsListBox->count());
+    input.teachers = UsedSlots(FTeachers, m_ui->TeachersListBox->count());
+    input.subjectIds = FSubjectIds;
+    input.schoolYearId = FSchoolYearId;
+
+    // A picture is present exactly while its add button has been disabled; the window's own
+    // enabled state (a modal dialog above it, say) must not count.
+    input.picturePresent = m_ui->AddImg->testAttribute(Qt::WA_ForceDisabled);
+    input.pictureBase64 = m_ui->ImgBase64->text();
+    const QPixmap picture = m_ui->WorkImg->pixmap();
+    const QSize pictureSize = picture.isNull() ? m_ui->WorkImg->size() : picture.size();
+    input.pictureWidth = pictureSize.width();
+    input.pictureHeight = pictureSize.height();
+    input.pictureCaption = m_ui->WorkImgSign->text();
+
+    input.leaderIndex = m_ui->LeaderID->currentIndex();
+    if (const LanguageSource* languages = m_subjects) {
+        input.languages = languages->CurrentLanguages();
+    }
+    input.storedUnixTime = m_clock();
+    return input;
+}
