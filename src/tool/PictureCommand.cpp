@@ -1,5 +1,24 @@
-#include "ToolCommands.h"
+// ewz picture IN.jpg OUT.jpg: the work picture exactly as the passport program prepares it.
+#include <cstdio>
 
-int RunPictureCommand(const QStringList&) {
-    return kUsageExitCode;
+#include "AppError.h"
+#include "PictureCodec.h"
+#include "ToolCommands.h"
+#include "WorkingFiles.h"
+
+int RunPictureCommand(const QStringList& arguments) {
+    if (arguments.size() != 2) {
+        std::fputs(UsageText().toLocal8Bit().constData(), stderr);
+        return kUsageExitCode;
+    }
+    try {
+        PictureDecoder decoder(arguments[0]);
+        const PreparedPicture prepared = PreparePicture(decoder);
+        WriteFileReplacing(arguments[1], prepared.jpeg);
+    } catch (const AppError& error) {
+        const QString text = StandardExceptionText(error.message()) + QLatin1Char('\n');
+        std::fputs(text.toLocal8Bit().constData(), stderr);
+        return 1;
+    }
+    return 0;
 }

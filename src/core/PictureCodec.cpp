@@ -1,0 +1,457 @@
+// The work picture's codec: all libjpeg code of the program is here.
+#include "PictureCodec.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include "AppError.h"
+#include "PictureExif.h"
+
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+namespace {
+
+constexpr std::size_t kSourceChunk = 64 * 1024;
+constexpr std::size_t kSinkChunk = 64 * 1024;
+// Real progressive files have about ten scans; thousands of tiny ones only burn time.
+constexpr int kMaxScans = 500;
+// The decoder's own allocations may reach 8 bytes a pixel (four components of coefficients).
+constexpr long kMemoryPerPixel = 8;
+constexpr long kMemoryOverhead = 64L * 1024 * 1024;
+constexpr int kTooManyScans = -1;
+
+// libjpeg's default error handler calls exit(); ours jumps back to the guarded call instead.
+// Warnings that mean damaged or missing picture data end the decode as errors do.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    int code = 0;
+    char text[JMSG_LENGTH_MAX] = {};
+};
+
+[[noreturn]] void ExitWithError(j_common_ptr info) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    errors->code = errors->pub.msg_code;
+    (*errors->pub.format_message)(info, errors->text);
+    std::longjmp(errors->jump, 1);
+}
+
+bool IsHarmlessWarning(int code) {
+    switch (code) {
+        case JWRN_EXTRANEOUS_DATA:  // stray bytes before a marker; the picture data is whole
+        case JWRN_JFIF_MAJOR:
+        case JWRN_ADOBE_XFORM:
+        case JWRN_BOGUS_ICC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void EmitMessage(j_common_ptr info, int level) {
+    if (level < 0 && !IsHarmlessWarning(info->err->msg_code)) {
+        ExitWithError(info);
+    }
+}
+
+void OutputMessage(j_common_ptr) {}
+
+void InstallErrorManager(ErrorManager& errors) {
+    jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = ExitWithError;
+    errors.pub.emit_message = EmitMessage;
+    errors.pub.output_message = OutputMessage;
+}
+
+// Runs libjpeg calls so that an error lands back here; call must own nothing with a destructor,
+// since the jump skips its frames.
+template <typename Call>
+bool Guarded(ErrorManager& errors, Call&& call) {
+    if (setjmp(errors.jump) != 0) {
+        return false;
+    }
+    call();
+    return true;
+}
+
+// Feeds libjpeg from a device in chunks, so a file is never held whole in memory.
+struct DeviceSource {
+    jpeg_source_mgr pub;
+    QIODevice* device = nullptr;
+    bool started = false;
+    JOCTET buffer[kSourceChunk];
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr info) {
+    auto* source = reinterpret_cast<DeviceSource*>(info->src);
+    qint64 count = source->device->read(reinterpret_cast<char*>(source->buffer), kSourceChunk);
+    if (count <= 0) {
+        if (!source->started) {
+            ERREXIT(info, JERR_INPUT_EMPTY);
+        }
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        count = 2;
+    }
+    source->started = true;
+    source->pub.next_input_byte = source->buffer;
+    source->pub.bytes_in_buffer = static_cast<std::size_t>(count);
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr info, long count) {
+    jpeg_source_mgr* source = info->src;
+    while (count > static_cast<long>(source->bytes_in_buffer)) {
+        count -= static_cast<long>(source->bytes_in_buffer);
+        FillInputBuffer(info);
+    }
+    if (count > 0) {
+        source->next_input_byte += count;
+        source->bytes_in_buffer -= static_cast<std::size_t>(count);
+    }
+}
+
+void TermSource(j_decompress_ptr) {}
+
+void ProgressMonitor(j_common_ptr info) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMaxScans) {
+        auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+        errors->code = kTooManyScans;
+        std::longjmp(errors->jump, 1);
+    }
+}
+
+// Collects the encoder's output in memory that grows as needed.
+struct ByteSink {
+    jpeg_destination_mgr pub;
+    unsigned char* data = nullptr;
+    std::size_t capacity = 0;
+    ~ByteSink() { std::free(data); }
+};
+
+void InitDestination(j_compress_ptr info) {
+    auto* sink = reinterpret_cast<ByteSink*>(info->dest);
+    sink->data = static_cast<unsigned char*>(std::malloc(kSinkChunk));
+    if (sink->data == nullptr) {
+        ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+    }
+    sink->capacity = kSinkChunk;
+    sink->pub.next_output_byte = sink->data;
+    sink->pub.free_in_buffer = sink->capacity;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr info) {
+    auto* sink = reinterpret_cast<ByteSink*>(info->dest);
+    auto* grown = static_cast<unsigned char*>(std::realloc(sink->data, sink->capacity * 2));
+    if (grown == nullptr) {
+        ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+    }
+    sink->data = grown;
+    sink->pub.next_output_byte = grown + sink->capacity;
+    sink->pub.free_in_buffer = sink->capacity;
+    sink->capacity *= 2;
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr) {}
+
+QString Named(const QString& name) {
+    return QDir::toNativeSeparators(name);
+}
+
+}  // namespace
+
+struct PictureDecoder::State {
+    jpeg_decompress_struct info{};
+    ErrorManager errors;
+    DeviceSource source{};
+    jpeg_progress_mgr progress{};
+    std::unique_ptr<QIODevice> device;
+    QByteArray bytes;
+    QString name;
+    qint64 maxPixels = kMaxPicturePixels;
+    bool created = false;
+    bool started = false;
+    bool decoded = false;
+    int orientation = 1;
+
+    ~State() {
+        if (created) {
+            jpeg_destroy_decompress(&info);
+        }
+    }
+
+    // The Russian message for the error that libjpeg or a check of ours reported.
+    [[noreturn]] void Fail() const {
+        const QString file = Named(name);
+        const QString detail = QString::fromLatin1(errors.text);
+        switch (errors.code) {
+            case JERR_INPUT_EMPTY:
+                throw AppError(
+                    QStringLiteral("Файл «%1» пуст: в нём нет изображения JPEG").arg(file));
+            case JERR_NO_SOI:
+                throw AppError(QStringLiteral("Файл «%1» не является изображением JPEG").arg(file));
+            case JWRN_JPEG_EOF:
+                throw AppError(QStringLiteral("Файл изображения «%1» обрывается: изображение "
+                                              "JPEG записано в нём не полностью")
+                                   .arg(file));
+            case JERR_IMAGE_TOO_BIG:
+                TooBig();
+            case JERR_OUT_OF_MEMORY:
+            case JERR_NO_BACKING_STORE:
+            case JERR_TFILE_CREATE:
+                throw AppError(QStringLiteral("Не хватает памяти, чтобы прочитать изображение «%1»")
+                                   .arg(file));
+            case JERR_BAD_PRECISION:
+            case JERR_NOT_COMPILED:
+            case JERR_NOTIMPL:
+            case JERR_CONVERSION_NOTIMPL:
+            case JERR_CCIR601_NOTIMPL:
+                throw AppError(QStringLiteral("Изображение «%1» записано в разновидности JPEG, "
+                                              "которую программа не читает (%2)")
+                                   .arg(file, detail));
+            case kTooManyScans:
+                throw AppError(QStringLiteral("Файл изображения «%1» повреждён: в нём больше %2 "
+                                              "проходов прогрессивного JPEG")
+                                   .arg(file)
+                                   .arg(kMaxScans));
+            default:
+                throw AppError(QStringLiteral("Файл изображения «%1» повреждён, изображение не "
+                                              "удается прочитать (%2)")
+                                   .arg(file, detail));
+        }
+    }
+
+    [[noreturn]] void TooBig() const {
+        throw AppError(QStringLiteral("Изображение «%1» слишком велико: %2 × %3 точек, а "
+                                      "допускается не более %4 мегапикселей")
+                           .arg(Named(name))
+                           .arg(info.image_width)
+                           .arg(info.image_height)
+                           .arg(maxPixels / 1'000'000));
+    }
+
+    void ReadHeader() {
+        InstallErrorManager(errors);
+        info.err = &errors.pub;
+        source.device = device.get();
+        source.pub.init_source = InitSource;
+        source.pub.fill_input_buffer = FillInputBuffer;
+        source.pub.skip_input_data = SkipInputData;
+        source.pub.resync_to_restart = jpeg_resync_to_restart;
+        source.pub.term_source = TermSource;
+        progress.progress_monitor = ProgressMonitor;
+        const bool read = Guarded(errors, [this] {
+            jpeg_create_decompress(&info);
+            created = true;
+            info.src = &source.pub;
+            info.progress = &progress;
+            info.mem->max_memory_to_use = static_cast<long>(
+                std::min<qint64>(maxPixels * kMemoryPerPixel + kMemoryOverhead, LONG_MAX));
+            jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+            jpeg_read_header(&info, TRUE);
+        });
+        if (!read) {
+            Fail();
+        }
+        if (qint64(info.image_width) * info.image_height > maxPixels) {
+            TooBig();
+        }
+        for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+            // The first EXIF block counts; other APP1 markers carry XMP and the like.
+            if (const int found = ExifOrientation(marker->data, marker->data_length)) {
+                orientation = found;
+                break;
+            }
+        }
+    }
+
+    bool IsCmyk() const {
+        return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    }
+};
+
+PictureDecoder::PictureDecoder(const QString& path, qint64 maxPixels)
+    : m_state(std::make_unique<State>()) {
+    m_state->name = path;
+    m_state->maxPixels = maxPixels;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        throw AppError(QStringLiteral("Не удается открыть файл изображения «%1»: %2")
+                           .arg(Named(path), file->errorString()));
+    }
+    m_state->device = std::move(file);
+    m_state->ReadHeader();
+}
+
+PictureDecoder::PictureDecoder(const QByteArray& bytes, const QString& displayName,
+                               qint64 maxPixels)
+    : m_state(std::make_unique<State>()) {
+    m_state->name = displayName;
+    m_state->maxPixels = maxPixels;
+    m_state->bytes = bytes;
+    auto buffer = std::make_unique<QBuffer>(&m_state->bytes);
+    buffer->open(QIODevice::ReadOnly);
+    m_state->device = std::move(buffer);
+    m_state->ReadHeader();
+}
+
+PictureDecoder::~PictureDecoder() = default;
+
+PictureSize PictureDecoder::StoredSize() const {
+    return {int(m_state->info.image_width), int(m_state->info.image_height)};
+}
+
+PictureSize PictureDecoder::Size() const {
+    return UprightSize(StoredSize(), m_state->orientation);
+}
+
+int PictureDecoder::Orientation() const {
+    return m_state->orientation;
+}
+
+bool PictureDecoder::Progressive() const {
+    return m_state->info.progressive_mode != 0;
+}
+
+RgbPicture PictureDecoder::DecodeSampled(PictureSize target) {
+    State& s = *m_state;
+    if (s.decoded || target.width < 1 || target.height < 1 || target.width > Size().width ||
+        target.height > Size().height) {
+        throw AppError(QStringLiteral("Изображение «%1» нельзя уменьшить до %2 × %3 точек")
+                           .arg(Named(s.name))
+                           .arg(target.width)
+                           .arg(target.height));
+    }
+    s.decoded = true;
+    const SamplingPlan plan = PlanSampling(StoredSize(), s.orientation, target);
+    const bool cmyk = s.IsCmyk();
+    // Photoshop writes CMYK inverted and marks it with its Adobe marker.
+    const bool inverted = s.info.saw_Adobe_marker != 0;
+    const int components = cmyk ? 4 : 3;
+    RgbPicture picture{target.width, target.height,
+                       std::vector<unsigned char>(std::size_t(target.width) * target.height * 3)};
+    std::vector<unsigned char> rowBuffer(std::size_t(s.info.image_width) * components);
+    unsigned char* const pixels = picture.pixels.data();
+    const int* const columns = plan.storedColumns.data();
+    const int along = int(plan.storedColumns.size());
+    const bool transposed = plan.transposed;
+    const int width = target.width;
+
+    const bool decoded = Guarded(s.errors, [&] {
+        jpeg_decompress_struct& info = s.info;
+        info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+        info.dct_method = JDCT_ISLOW;
+        info.do_fancy_upsampling = TRUE;
+        jpeg_start_decompress(&info);
+        s.started = true;
+        JSAMPROW row = rowBuffer.data();
+        // libjpeg-turbo 2.1 may return a stale row after a skip that starts inside a row group,
+        // so a skip always starts at a group boundary.
+        const unsigned group = unsigned(std::max(1, info.max_v_samp_factor));
+        for (std::size_t i = 0; i < plan.storedRows.size(); ++i) {
+            const unsigned wanted = unsigned(plan.storedRows[i]);
+            while (info.output_scanline < wanted && info.output_scanline % group != 0) {
+                jpeg_read_scanlines(&info, &row, 1);
+            }
+            if (info.output_scanline < wanted) {
+                jpeg_skip_scanlines(&info, wanted - info.output_scanline);
+            }
+            jpeg_read_scanlines(&info, &row, 1);
+            const int line = plan.targetLines[i];
+            for (int k = 0; k < along; ++k) {
+                const unsigned char* source = row + std::size_t(columns[k]) * components;
+                unsigned char* out = pixels + (transposed ? std::size_t(k) * width + line
+                                                          : std::size_t(line) * width + k) *
+                                                  3;
+                if (!cmyk) {
+                    out[0] = source[0];
+                    out[1] = source[1];
+                    out[2] = source[2];
+                    continue;
+                }
+                const unsigned black = inverted ? source[3] : 255u - source[3];
+                for (int c = 0; c < 3; ++c) {
+                    const unsigned ink = inverted ? source[c] : 255u - source[c];
+                    out[c] = static_cast<unsigned char>((ink * black + 127) / 255);
+                }
+            }
+        }
+        // The rows below the last sampled one are not needed.
+        jpeg_abort_decompress(&info);
+    });
+    if (!decoded) {
+        s.Fail();
+    }
+    return picture;
+}
+
+QByteArray EncodePictureJpeg(const RgbPicture& picture, bool progressive) {
+    struct Encoder {
+        jpeg_compress_struct info{};
+        ErrorManager errors;
+        ByteSink sink{};
+        bool created = false;
+        ~Encoder() {
+            if (created) {
+                jpeg_destroy_compress(&info);
+            }
+        }
+    } encoder;
+    InstallErrorManager(encoder.errors);
+    encoder.info.err = &encoder.errors.pub;
+    encoder.sink.pub.init_destination = InitDestination;
+    encoder.sink.pub.empty_output_buffer = EmptyOutputBuffer;
+    encoder.sink.pub.term_destination = TermDestination;
+    std::size_t written = 0;
+    const bool encoded = Guarded(encoder.errors, [&] {
+        jpeg_compress_struct& info = encoder.info;
+        jpeg_create_compress(&info);
+        encoder.created = true;
+        info.dest = &encoder.sink.pub;
+        info.image_width = JDIMENSION(picture.width);
+        info.image_height = JDIMENSION(picture.height);
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, kPictureQuality, TRUE);
+        if (progressive) {
+            jpeg_simple_progression(&info);
+        }
+        jpeg_start_compress(&info, TRUE);
+        const std::size_t stride = std::size_t(picture.width) * 3;
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW row =
+                const_cast<JSAMPLE*>(picture.pixels.data() + info.next_scanline * stride);
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        written = encoder.sink.capacity - encoder.sink.pub.free_in_buffer;
+    });
+    if (!encoded) {
+        throw AppError(QStringLiteral("Не удается сжать изображение работы в JPEG (%1)")
+                           .arg(QString::fromLatin1(encoder.errors.text)));
+    }
+    return QByteArray(reinterpret_cast<const char*>(encoder.sink.data), qsizetype(written));
+}
+
+PreparedPicture PreparePicture(PictureDecoder& decoder) {
+    const PictureSize size = decoder.Size();
+    PreparedPicture prepared;
+    prepared.picture = decoder.DecodeSampled(FitPictureSize(size.width, size.height));
+    prepared.jpeg = EncodePictureJpeg(prepared.picture, decoder.Progressive());
+    return prepared;
+}

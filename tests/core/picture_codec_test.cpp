@@ -1,0 +1,313 @@
+#include <QImage>
+#include <QTest>
+#include <QTransform>
+
+#include "AppError.h"
+#include "PictureCodec.h"
+#include "picture_test_jpeg.h"
+
+Q_DECLARE_METATYPE(TestJpegSpec)
+
+class PictureCodecTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void SamplingMatchesFullDecode_data();
+    void SamplingMatchesFullDecode();
+    void Orientation_data();
+    void Orientation();
+    void Colours_data();
+    void Colours();
+    void EncodedFile_data();
+    void EncodedFile();
+    void BadFiles_data();
+    void BadFiles();
+};
+
+namespace {
+
+using Sampling = std::vector<std::pair<int, int>>;
+
+TestJpegSpec Spec(int width, int height, J_COLOR_SPACE space = JCS_YCbCr, Sampling sampling = {},
+                  bool progressive = false) {
+    TestJpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colourSpace = space;
+    spec.sampling = std::move(sampling);
+    spec.progressive = progressive;
+    return spec;
+}
+
+RgbPicture Decode(const QByteArray& jpeg, std::optional<PictureSize> target = {}) {
+    PictureDecoder decoder(jpeg, QStringLiteral("test.jpg"));
+    return decoder.DecodeSampled(target.value_or(decoder.Size()));
+}
+
+QImage ToImage(const RgbPicture& picture) {
+    return QImage(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
+                  QImage::Format_RGB888)
+        .copy();
+}
+
+// The first pixel where the sampled picture differs from the centre rule over the whole one.
+QString FirstMismatch(const RgbPicture& whole, const RgbPicture& sampled) {
+    for (int y = 0; y < sampled.height; ++y) {
+        const int sy = int((2LL * y + 1) * whole.height / (2LL * sampled.height));
+        for (int x = 0; x < sampled.width; ++x) {
+            const int sx = int((2LL * x + 1) * whole.width / (2LL * sampled.width));
+            const auto* a = &sampled.pixels[(std::size_t(y) * sampled.width + x) * 3];
+            const auto* b = &whole.pixels[(std::size_t(sy) * whole.width + sx) * 3];
+            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) {
+                return QStringLiteral("target (%1, %2) from source (%3, %4)")
+                    .arg(x)
+                    .arg(y)
+                    .arg(sx)
+                    .arg(sy);
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+void PictureCodecTest::SamplingMatchesFullDecode_data() {
+    QTest::addColumn<TestJpegSpec>("spec");
+    const Sampling s420{{2, 2}, {1, 1}, {1, 1}};
+    const Sampling s422{{2, 1}, {1, 1}, {1, 1}};
+    const Sampling s444{{1, 1}, {1, 1}, {1, 1}};
+    QTest::newRow("baseline 4:2:0") << Spec(1000, 700, JCS_YCbCr, s420);
+    QTest::newRow("baseline 4:2:2") << Spec(700, 1000, JCS_YCbCr, s422);
+    QTest::newRow("baseline 4:4:4") << Spec(900, 650, JCS_YCbCr, s444);
+    QTest::newRow("baseline 4:1:1") << Spec(901, 333, JCS_YCbCr, {{4, 1}, {1, 1}, {1, 1}});
+    QTest::newRow("progressive 4:2:0") << Spec(1000, 700, JCS_YCbCr, s420, true);
+    QTest::newRow("progressive 4:4:4") << Spec(640, 960, JCS_YCbCr, s444, true);
+    QTest::newRow("grayscale") << Spec(777, 555, JCS_GRAYSCALE);
+    QTest::newRow("grayscale progressive") << Spec(555, 777, JCS_GRAYSCALE, {}, true);
+    // Layouts where libjpeg-turbo 2.1 returns a stale row after a skip inside a row group.
+    QTest::newRow("grayscale 2x2") << Spec(640, 700, JCS_GRAYSCALE, {{2, 2}});
+    for (int width = 1; width <= 4; ++width) {
+        QTest::addRow("4:2:0 %d px wide", width) << Spec(width, 900, JCS_YCbCr, s420);
+        QTest::addRow("progressive 4:2:0 %d px wide", width)
+            << Spec(width, 900, JCS_YCbCr, s420, true);
+    }
+    QTest::newRow("1x2 chroma") << Spec(500, 901, JCS_YCbCr, {{1, 2}, {1, 1}, {1, 1}});
+    QTest::newRow("1x4 chroma") << Spec(500, 901, JCS_YCbCr, {{1, 4}, {1, 1}, {1, 1}});
+    QTest::newRow("1x4 chroma progressive")
+        << Spec(500, 901, JCS_YCbCr, {{1, 4}, {1, 1}, {1, 1}}, true);
+    QTest::newRow("2x4 chroma") << Spec(333, 901, JCS_YCbCr, {{2, 4}, {1, 1}, {1, 1}});
+    QTest::newRow("CMYK") << Spec(640, 480, JCS_CMYK);
+    QTest::newRow("YCCK 4:2:0") << Spec(640, 480, JCS_YCCK, {{2, 2}, {1, 1}, {1, 1}, {2, 2}});
+    TestJpegSpec restarts = Spec(800, 600, JCS_YCbCr, s420);
+    restarts.restartRows = 1;
+    QTest::newRow("4:2:0 with restart markers") << restarts;
+    TestJpegSpec rotated = Spec(640, 400, JCS_YCbCr, s420);
+    rotated.orientation = 6;
+    QTest::newRow("EXIF rotated") << rotated;
+    TestJpegSpec flipped = Spec(640, 400, JCS_YCbCr, s420);
+    flipped.orientation = 3;
+    QTest::newRow("EXIF upside down") << flipped;
+}
+
+void PictureCodecTest::SamplingMatchesFullDecode() {
+    QFETCH(TestJpegSpec, spec);
+    const QByteArray jpeg = MakeTestJpeg(spec);
+    const RgbPicture whole = Decode(jpeg);
+    // The fitted size, and heights that start skips at every offset within a row group.
+    std::vector<PictureSize> targets{FitPictureSize(whole.width, whole.height)};
+    for (const int height : {1, 2, 3, 5, 7, 11, 13, 17, 31, 64, 97, 150, 299}) {
+        targets.push_back({std::min(whole.width, 1 + height % 7), std::min(whole.height, height)});
+    }
+    for (const PictureSize& target : targets) {
+        const RgbPicture sampled = Decode(jpeg, target);
+        QCOMPARE(sampled.width, target.width);
+        QCOMPARE(sampled.height, target.height);
+        const QString mismatch = FirstMismatch(whole, sampled);
+        QVERIFY2(
+            mismatch.isEmpty(),
+            qPrintable(
+                QStringLiteral("%1 × %2: %3").arg(target.width).arg(target.height).arg(mismatch)));
+    }
+}
+
+void PictureCodecTest::Orientation_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QTransform>("transform");
+    QTest::addColumn<bool>("mirrorX");
+    QTest::addColumn<bool>("mirrorY");
+    const QTransform none;
+    const QTransform clockwise = QTransform().rotate(90);
+    QTest::newRow("1 as stored") << 1 << none << false << false;
+    QTest::newRow("2 mirrored") << 2 << none << true << false;
+    QTest::newRow("3 upside down") << 3 << QTransform().rotate(180) << false << false;
+    QTest::newRow("4 flipped") << 4 << none << false << true;
+    QTest::newRow("5 transposed") << 5 << clockwise << true << false;
+    QTest::newRow("6 turned right") << 6 << clockwise << false << false;
+    QTest::newRow("7 transversed") << 7 << clockwise << false << true;
+    QTest::newRow("8 turned left") << 8 << QTransform().rotate(270) << false << false;
+}
+
+void PictureCodecTest::Orientation() {
+    QFETCH(int, orientation);
+    QFETCH(QTransform, transform);
+    QFETCH(bool, mirrorX);
+    QFETCH(bool, mirrorY);
+    TestJpegSpec spec = Spec(48, 32);
+    const QImage stored = ToImage(Decode(MakeTestJpeg(spec)));
+    spec.orientation = orientation;
+    const QByteArray jpeg = MakeTestJpeg(spec);
+    PictureDecoder decoder(jpeg, QStringLiteral("test.jpg"));
+    QCOMPARE(decoder.Orientation(), orientation);
+    QCOMPARE(decoder.StoredSize(), (PictureSize{48, 32}));
+    const QImage expected = stored.transformed(transform).mirrored(mirrorX, mirrorY);
+    QCOMPARE(decoder.Size(), (PictureSize{expected.width(), expected.height()}));
+    QCOMPARE(ToImage(decoder.DecodeSampled(decoder.Size())), expected);
+}
+
+void PictureCodecTest::Colours_data() {
+    QTest::addColumn<TestJpegSpec>("spec");
+    QTest::addColumn<QByteArray>("samples");  // one pixel, repeated over the picture
+    QTest::addColumn<QColor>("expected");
+    TestJpegSpec gray = Spec(16, 16, JCS_GRAYSCALE);
+    TestJpegSpec cmyk = Spec(16, 16, JCS_CMYK);
+    TestJpegSpec ycck = Spec(16, 16, JCS_YCCK);
+    TestJpegSpec rgb = Spec(16, 16, JCS_RGB);
+    TestJpegSpec ycc = Spec(16, 16, JCS_YCbCr);
+    // Adobe's CMYK is stored inverted: 255 means no ink.
+    QTest::newRow("grayscale") << gray << QByteArray("\x4d") << QColor(77, 77, 77);
+    QTest::newRow("CMYK red") << cmyk << QByteArray("\xff\x00\x00\xff", 4) << QColor(255, 0, 0);
+    QTest::newRow("CMYK cyan half")
+        << cmyk << QByteArray("\x80\xff\xff\xff", 4) << QColor(128, 255, 255);
+    QTest::newRow("CMYK half black")
+        << cmyk << QByteArray("\xff\xff\xff\x80", 4) << QColor(128, 128, 128);
+    QTest::newRow("YCCK green") << ycck << QByteArray("\x00\xff\x00\xff", 4) << QColor(0, 255, 0);
+    QTest::newRow("YCCK dark blue")
+        << ycck << QByteArray("\x00\x00\xff\x80", 4) << QColor(0, 0, 128);
+    QTest::newRow("RGB file") << rgb << QByteArray("\xc8\x64\x32") << QColor(200, 100, 50);
+    QTest::newRow("YCbCr file") << ycc << QByteArray("\xc8\x64\x32") << QColor(200, 100, 50);
+}
+
+void PictureCodecTest::Colours() {
+    QFETCH(TestJpegSpec, spec);
+    QFETCH(QByteArray, samples);
+    QFETCH(QColor, expected);
+    spec.quality = 100;
+    std::vector<unsigned char> flat;
+    for (int i = 0; i < spec.width * spec.height; ++i) {
+        flat.insert(flat.end(), samples.begin(), samples.end());
+    }
+    const RgbPicture picture = Decode(MakeTestJpeg(spec, flat));
+    const unsigned char* middle = &picture.pixels[(8 * 16 + 8) * 3];
+    const QColor actual(middle[0], middle[1], middle[2]);
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+    QVERIFY2(near(actual.red(), expected.red()) && near(actual.green(), expected.green()) &&
+                 near(actual.blue(), expected.blue()),
+             qPrintable(actual.name() + QStringLiteral(" instead of ") + expected.name()));
+}
+
+void PictureCodecTest::EncodedFile_data() {
+    QTest::addColumn<TestJpegSpec>("spec");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("baseline stays baseline") << Spec(600, 400) << 300 << 200;
+    QTest::newRow("progressive stays progressive")
+        << Spec(400, 600, JCS_YCbCr, {}, true) << 200 << 300;
+    QTest::newRow("small progressive kept") << Spec(120, 80, JCS_YCbCr, {}, true) << 120 << 80;
+    QTest::newRow("grayscale becomes colour") << Spec(301, 300, JCS_GRAYSCALE) << 300 << 300;
+    QTest::newRow("CMYK becomes colour") << Spec(1000, 1, JCS_CMYK) << 300 << 1;
+}
+
+void PictureCodecTest::EncodedFile() {
+    QFETCH(TestJpegSpec, spec);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    PictureDecoder decoder(MakeTestJpeg(spec), QStringLiteral("test.jpg"));
+    const PreparedPicture prepared = PreparePicture(decoder);
+    QCOMPARE(prepared.picture.width, width);
+    QCOMPARE(prepared.picture.height, height);
+
+    const TestJpegFacts facts = ReadTestJpegFacts(prepared.jpeg);
+    QCOMPARE(facts.progressive, spec.progressive);
+    QCOMPARE(facts.components, 3);
+    QCOMPARE(facts.sampling, (Sampling{{2, 2}, {1, 1}, {1, 1}}));  // libjpeg's default
+    const auto [luminance, chrominance] = LibjpegTablesAt(90);
+    QCOMPARE(facts.luminanceTable, luminance);
+    QCOMPARE(facts.chrominanceTable, chrominance);
+    // The file holds the sampled picture: decoding it gives it back up to JPEG's loss.
+    PictureDecoder reread(prepared.jpeg, QStringLiteral("out.jpg"));
+    QCOMPARE(reread.Size(), (PictureSize{width, height}));
+}
+
+namespace {
+
+// The offset just past the start-of-scan header, where the entropy-coded data begins.
+qsizetype ScanDataOffset(const QByteArray& jpeg) {
+    const qsizetype sos = jpeg.indexOf("\xff\xda");
+    const int length = (uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]);
+    return sos + 2 + length;
+}
+
+QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
+    const qsizetype sof = jpeg.indexOf("\xff\xc0");
+    jpeg[sof + 5] = char(height >> 8);
+    jpeg[sof + 6] = char(height & 0xFF);
+    jpeg[sof + 7] = char(width >> 8);
+    jpeg[sof + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
+}  // namespace
+
+void PictureCodecTest::BadFiles_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QByteArray good = MakeTestJpeg(Spec(200, 120));
+    const qsizetype scan = ScanDataOffset(good);
+
+    QByteArray garbage = good;
+    unsigned state = 7;
+    for (qsizetype i = scan + 40; i < scan + 400; ++i) {
+        state = state * 1103515245u + 12345u;
+        garbage[i] = char(state >> 24);
+    }
+    QByteArray twelveBit = good;
+    twelveBit[good.indexOf("\xff\xc0") + 4] = 12;
+
+    TestJpegSpec scans = Spec(8, 8, JCS_GRAYSCALE);
+    scans.manyScans = true;
+    QTest::newRow("zero bytes") << QByteArray() << QStringLiteral("пуст");
+    QTest::newRow("text named .jpg")
+        << QByteArray("Это не картинка\n") << QStringLiteral("не является изображением JPEG");
+    QTest::newRow("start marker only") << QByteArray("\xff\xd8") << QStringLiteral("обрывается");
+    QTest::newRow("truncated after the header") << good.left(scan) << QStringLiteral("обрывается");
+    QTest::newRow("truncated in the middle")
+        << good.left(good.size() / 2) << QStringLiteral("обрывается");
+    QTest::newRow("garbage in the scan data") << garbage << QStringLiteral("повреждён");
+    QTest::newRow("65535 x 65535 header")
+        << WithFrameSize(good, 65535, 65535) << QStringLiteral("слишком велико: 65535 × 65535");
+    QTest::newRow("just over 400 megapixels")
+        << WithFrameSize(good, 20001, 20000) << QStringLiteral("слишком велико: 20001 × 20000");
+    QTest::newRow("400 megapixels are read, then found short")
+        << WithFrameSize(good.left(scan + 100), 20000, 20000) << QStringLiteral("обрывается");
+    QTest::newRow("12-bit samples") << twelveBit << QStringLiteral("разновидности JPEG");
+    QTest::newRow("endless progression")
+        << MakeTestJpeg(scans) << QStringLiteral("больше 500 проходов");
+}
+
+void PictureCodecTest::BadFiles() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    try {
+        PictureDecoder decoder(bytes, QStringLiteral("bad.jpg"));
+        PreparePicture(decoder);
+        QFAIL("no error raised");
+    } catch (const AppError& error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("«bad.jpg»")),
+                 qPrintable(error.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(PictureCodecTest)
+#include "picture_codec_test.moc"
