@@ -8,7 +8,6 @@
 
 int RunPictureCommand(const QStringList& arguments) {
     if (arguments.size() != 2) {
-        std::fputs(UsageText().toLocal8Bit().constData(), stderr);
         return kUsageExitCode;
     }
     try {
