@@ -102,6 +102,11 @@ private:
     void SetParticipantNamesUsable(const ParticipantList& list, bool usable);
 
     // --- picture: private helpers and state ---
+    // Gives WorkImg and its bitmap the size, top-left corner fixed; the old content stays where
+    // it overlaps, the rest is white.
+    void ResizePictureArea(int width, int height);
+    // Switches AddImg, DelImg and WorkImgSign between "a picture is present" and "no picture".
+    void SetPicturePresent(bool present);
 
     // --- save and preview: private helpers and state ---
 

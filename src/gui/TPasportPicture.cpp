@@ -1,6 +1,99 @@
-#include "TPasport.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 
+#include "AppError.h"
+#include "Base64.h"
+#include "FieldColours.h"
+#include "PictureCodec.h"
+#include "Platform.h"
+#include "TPasport.h"
+#include "WorkingFiles.h"
 #include "ui_TPasport.h"
 
-void TPasport::AddImgClick() {}
-void TPasport::DelImgClick() {}
+namespace {
+
+// The one entry "JPEG Image File (*.jpg;*.jpeg)"; Qt takes the patterns from the last brackets
+// and matches them regardless of case, so camera files named *.JPG are listed too.
+const QString kPictureFilter = QStringLiteral("JPEG Image File (*.jpg;*.jpeg) (*.jpg *.jpeg)");
+constexpr int kBase64GroupsPerLine = 19;
+
+QString WriteErrorMessage() {
+    return QStringLiteral("Ошибка записи файла изображения работы во временную папку");
+}
+
+// The whole file as the passport embeds it.
+QByteArray PictureFileBase64(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw AppError(QStringLiteral("Не удается прочитать файл изображения работы «%1» во "
+                                      "временной папке: %2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    return Base64EncodeToBytes(file.readAll(), kBase64GroupsPerLine);
+}
+
+}  // namespace
+
+void TPasport::AddImgClick() {
+    const std::optional<QString> chosen = m_platform.ChooseOpenFile(this, {kPictureFilter});
+    if (!chosen) {
+        return;
+    }
+    PictureDecoder decoder(*chosen);
+    const PictureSize upright = decoder.Size();
+    const PictureSize size = FitPictureSize(upright.width, upright.height);
+    ResizePictureArea(size.width, size.height);
+
+    const RgbPicture picture = decoder.DecodeSampled(size);
+    const QImage image(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
+                       QImage::Format_RGB888);
+    m_ui->WorkImg->setPixmap(QPixmap::fromImage(image));
+    SetPicturePresent(true);
+
+    const QString path = m_platform.PreviewFolder() + QLatin1String(kPreviewPictureName);
+    WriteFileReplacing(path, EncodePictureJpeg(picture, decoder.Progressive()));
+    if (!QFileInfo::exists(path)) {
+        throw AppError(WriteErrorMessage());
+    }
+    const QByteArray text = PictureFileBase64(path);
+    // The edit would silently cut a longer text; a 300 × 300 JPEG never comes near it.
+    if (text.size() > m_ui->ImgBase64->maxLength()) {
+        throw AppError(QStringLiteral("Файл изображения работы слишком велик для паспорта: "
+                                      "его текст Base64 длиннее %1 знаков")
+                           .arg(m_ui->ImgBase64->maxLength()));
+    }
+    m_ui->ImgBase64->setText(QString::fromLatin1(text));
+}
+
+void TPasport::DelImgClick() {
+    ResizePictureArea(kPictureAreaSide, kPictureAreaSide);
+    QPixmap blank(kPictureAreaSide, kPictureAreaSide);
+    blank.fill(Qt::white);
+    m_ui->WorkImg->setPixmap(blank);
+    SetPicturePresent(false);
+    m_ui->ImgBase64->setText(QString());
+}
+
+void TPasport::ResizePictureArea(int width, int height) {
+    m_ui->WorkImg->resize(width, height);
+    QPixmap resized(width, height);
+    resized.fill(Qt::white);
+    QPainter painter(&resized);
+    painter.drawPixmap(0, 0, m_ui->WorkImg->pixmap());
+    painter.end();
+    m_ui->WorkImg->setPixmap(resized);
+}
+
+void TPasport::SetPicturePresent(bool present) {
+    m_ui->WorkImgSign->setEnabled(present);
+    if (!present) {
+        m_ui->WorkImgSign->setText(QString());
+    }
+    SetFieldColour(m_ui->WorkImgSign, present ? FieldColour::Window : FieldColour::MenuBar);
+    m_ui->DelImg->setEnabled(present);
+    m_ui->AddImg->setEnabled(!present);
+}
