@@ -17,6 +17,7 @@ class TPasport;
 class Platform;
 class TSubjects;
 class TForm1;
+struct RequiredInput;
 
 // The passport window: the whole editor of one passport. Every piece of the passport is either the
 // content of one of its controls or a member of the small state held beside them.
@@ -109,6 +110,11 @@ private:
     void SetPicturePresent(bool present);
 
     // --- save and preview: private helpers and state ---
+    RequiredInput GatherRequiredInput() const;
+    // Asks before a save replaces an existing file that the save dialog did not ask about.
+    bool ConfirmReplacing(const QString& path);
+    // Deletes the working files after a confirmed save.
+    void RemoveWorkingFiles(const QString& savedPath);
 
     std::unique_ptr<Ui::TPasport> m_ui;
     Platform& m_platform;

@@ -14,6 +14,9 @@ T TakeFront(std::deque<T>& script, Fallback fallback) {
 
 Platform::Answer ScriptedPlatform::ShowMessage(QWidget* parent, const Message& message) {
     messages.push_back({parent, message});
+    if (onMessage) {
+        onMessage(message);
+    }
     return TakeFront(messageAnswers, message.defaultButton);
 }
 
@@ -46,4 +49,7 @@ void ScriptedPlatform::Wait(int milliseconds) {
 
 void ScriptedPlatform::OpenDocument(const QString& path) {
     openedDocuments.append(path);
+    if (onOpenDocument) {
+        onOpenDocument(path);
+    }
 }

@@ -23,6 +23,8 @@ public:
     std::deque<std::optional<QString>> saveFileAnswers;     // default: cancel
     std::deque<std::function<int(QDialog&)>> modalScripts;  // default: reject
     std::function<void(int)> onWait;                        // runs at each wait, if set
+    std::function<void(const Message&)> onMessage;          // runs as a box is shown, if set
+    std::function<void(const QString&)> onOpenDocument;     // runs at each opening, if set
     QString previewFolder;                                  // returned by PreviewFolder()
 
     // Records.
