@@ -1,0 +1,66 @@
+// Times the preview page: the stored stylesheet applied to the largest preview document the window
+// can make (a full picture buffer, every list full), then written beside it.
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "Base64.h"
+#include "PassportDocument.h"
+#include "PreviewPage.h"
+#include "PreviewTemplate.h"
+#include "WorkingFiles.h"
+
+namespace {
+
+double MedianMilliseconds(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    QByteArray picture(300000, Qt::Uninitialized);  // the picture file's buffer size
+    for (int i = 0; i < picture.size(); ++i) {
+        picture[i] = char(i * 131 + 7);
+    }
+    PassportDocumentInput input;
+    input.title = QString(250, u'З');
+    input.description = QString(500, u'я');
+    input.manual = QString(500, u'м');
+    input.notes = QString(2000, u'ж');
+    input.subjectIds = {2, 6, 10, 19, 0};
+    input.languages = {true, true, true, true, QStringLiteral("латынь")};
+    for (int i = 0; i < 10; ++i) {
+        input.authors.push_back({"111-222-333", "\xC8\xE2\xE0\xED\xEE\xE2", "I", "I"});
+    }
+    for (int i = 0; i < 3; ++i) {
+        input.teachers.push_back({"444-555-666", "\xCF\xE5\xF2\xF0\xEE\xE2", "I", "I"});
+    }
+    input.picturePresent = true;
+    input.pictureBase64 = QString::fromLatin1(Base64EncodeToBytes(picture, 19));
+    input.pictureWidth = input.pictureHeight = 300;
+
+    QTemporaryDir folder;
+    const QString prefix = folder.path() + QLatin1Char('/');
+    WritePassportFile(prefix + QLatin1String(kPreviewDocumentName), BuildPassportXML(input, true));
+    WritePreviewTemplate(prefix);
+    const double page = MedianMilliseconds(21, [&] { WritePreviewPage(prefix); });
+    QFile written(prefix + QLatin1String(kPreviewPageName));
+    std::printf("preview page of %lld bytes: transform and write %.2f ms\n",
+                static_cast<long long>(written.size()), page);
+    return 0;
+}
