@@ -19,7 +19,7 @@
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"
 #include "ScriptedPlatform.h"
-#include "SubjectClicks.h"
+#include "subject_clicks.h"
 #include "TForm1.h"
 #include "TPasport.h"
 #include "TSubjects.h"

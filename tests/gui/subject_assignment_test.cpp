@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "ScriptedPlatform.h"
-#include "SubjectClicks.h"
+#include "subject_clicks.h"
 #include "TPasport.h"
 #include "TSubjects.h"
 

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "FieldColours.h"
-#include "SubjectClicks.h"
+#include "subject_clicks.h"
 #include "TSubjects.h"
 
 namespace {

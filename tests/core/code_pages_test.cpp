@@ -116,4 +116,4 @@ void CodePagesTest::BestFit() {
 }
 
 QTEST_GUILESS_MAIN(CodePagesTest)
-#include "CodePages_test.moc"
+#include "code_pages_test.moc"

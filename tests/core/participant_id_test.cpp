@@ -193,4 +193,4 @@ void ParticipantIdTest::KeyFilter() {
 }
 
 QTEST_GUILESS_MAIN(ParticipantIdTest)
-#include "ParticipantId_test.moc"
+#include "participant_id_test.moc"

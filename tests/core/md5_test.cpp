@@ -61,4 +61,4 @@ void Md5Test::BufferGetsTerminatingZero() {
 }
 
 QTEST_GUILESS_MAIN(Md5Test)
-#include "Md5_test.moc"
+#include "md5_test.moc"

@@ -165,4 +165,4 @@ void Base64Test::BufferSizes() {
 }
 
 QTEST_GUILESS_MAIN(Base64Test)
-#include "Base64_test.moc"
+#include "base64_test.moc"

@@ -127,4 +127,4 @@ void IdCommandTest::LinesKeepTheOrderOfValues() {
 }
 
 QTEST_GUILESS_MAIN(IdCommandTest)
-#include "IdCommand_test.moc"
+#include "id_command_test.moc"
