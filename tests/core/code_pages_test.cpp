@@ -1,6 +1,6 @@
-#include "CodePages.h"
-
 #include <QTest>
+
+#include "CodePages.h"
 
 class CodePagesTest : public QObject {
     Q_OBJECT

@@ -1,9 +1,8 @@
-#include "ParticipantId.h"
-
 #include <QSet>
 #include <QTest>
 
 #include "Md5.h"
+#include "ParticipantId.h"
 
 class ParticipantIdTest : public QObject {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "Base64.h"
 #include "CodePages.h"
 #include "PassportDocument.h"
+#include "TestFiles.h"
 #include "XmlChecks.h"
 
 Q_DECLARE_METATYPE(PassportDocumentInput)
@@ -92,11 +93,6 @@ QString TreeOf(const QString& document) {
 // One tag per line, so that a diff of the one-line tree points at the element that differs.
 QByteArray TagPerLine(QByteArray text) {
     return text.replace("><", ">\n<");
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace

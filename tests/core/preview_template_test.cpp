@@ -6,14 +6,10 @@
 
 #include "AppError.h"
 #include "PreviewTemplate.h"
+#include "TestFiles.h"
 #include "XmlChecks.h"
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A passport document around one work's attributes and children.
 QByteArray Passport(const QByteArray& workAttributes, const QByteArray& children) {

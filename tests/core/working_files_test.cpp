@@ -8,13 +8,10 @@
 #include <QTest>
 
 #include "AppError.h"
+#include "TestFiles.h"
 #include "WorkingFiles.h"
 
 namespace {
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 mode_t ModeOf(const QString& path) {
     struct stat status {};
     ::lstat(QFile::encodeName(path).constData(), &status);

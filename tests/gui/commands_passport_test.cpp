@@ -15,26 +15,23 @@
 #include <QXmlStreamReader>
 
 #include "Base64.h"
+#include "FindControl.h"
 #include "PictureCodec.h"
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"
 #include "ScriptedPlatform.h"
-#include "subject_clicks.h"
 #include "TForm1.h"
 #include "TPasport.h"
 #include "TSubjects.h"
+#include "TestFiles.h"
 #include "TypeText.h"
 #include "WorkingFiles.h"
 #include "participants_fixture.h"
+#include "subject_clicks.h"
 
 namespace {
 
 constexpr qint64 kFixedTime = 1384000000;
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Types lines into a memo, pressing Return between them.
 void TypeLines(QWidget* memo, const QStringList& lines) {
@@ -143,11 +140,7 @@ class CommandsPassportTest : public QObject {
 
     template <typename T = QWidget>
     T* Control(const char* name) {
-        T* control = m_window->findChild<T*>(QLatin1String(name));
-        if (!control) {
-            qFatal("no control %s", name);
-        }
-        return control;
+        return FindControl<T>(m_window.get(), name);
     }
 
     void AddPerson(const char* addButton, const QString& typedId, const char* const names[3],

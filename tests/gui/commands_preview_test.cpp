@@ -12,22 +12,10 @@
 #include "PreviewTemplate.h"
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
+#include "TestFiles.h"
 #include "WorkingFiles.h"
 
-namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class CommandsPreviewTest : public QObject {
     Q_OBJECT

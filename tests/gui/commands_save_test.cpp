@@ -8,11 +8,13 @@
 #include <QTest>
 
 #include "ApplicationTitle.h"
+#include "FindControl.h"
 #include "PassportDocument.h"
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
+#include "TestFiles.h"
 #include "WorkingFiles.h"
 
 namespace {
@@ -24,17 +26,6 @@ const QStringList& WorkingFileNames() {
         QLatin1String(kPreviewPictureName), QLatin1String(kPreviewDocumentName),
         QLatin1String(kPreviewStylesheetName), QLatin1String(kPreviewPageName)};
     return names;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 }  // namespace
@@ -50,11 +41,7 @@ class CommandsSaveTest : public QObject {
 
     template <typename T = QWidget>
     T* Control(const char* name) {
-        T* control = m_window->findChild<T*>(QLatin1String(name));
-        if (!control) {
-            qFatal("no control %s", name);
-        }
-        return control;
+        return FindControl<T>(m_window.get(), name);
     }
 
     QString SavePath(const QString& name) const { return m_saveDir->filePath(name); }

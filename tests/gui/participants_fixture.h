@@ -10,6 +10,7 @@
 
 #include "CodePages.h"
 #include "FieldColours.h"
+#include "FindControl.h"
 #include "ParticipantId.h"
 #include "ScriptedPlatform.h"
 #include "TForm1.h"
@@ -81,13 +82,9 @@ protected:
     QComboBox* m_leader = nullptr;
     QLabel* m_leaderLabel = nullptr;
 
-    template <typename T>
+    template <typename T = QWidget>
     T* Control(const char* name) {
-        T* control = m_window->findChild<T*>(QLatin1String(name));
-        if (!control) {
-            qFatal("no control %s", name);
-        }
-        return control;
+        return FindControl<T>(m_window.get(), name);
     }
 
     ListControls& Which(bool teachers) { return teachers ? m_teachers : m_authors; }

@@ -12,6 +12,7 @@
 
 #include "FieldColours.h"
 #include "FieldHelp.h"
+#include "FindControl.h"
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
 
@@ -40,11 +41,7 @@ class PasportWindowTest : public QObject {
 
     template <typename T = QWidget>
     T* Control(const char* name) {
-        T* control = m_window->findChild<T*>(QLatin1String(name));
-        if (!control) {
-            qFatal("no control %s", name);
-        }
-        return control;
+        return FindControl<T>(m_window.get(), name);
     }
 
 private Q_SLOTS:

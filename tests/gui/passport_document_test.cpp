@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "CodePages.h"
+#include "FindControl.h"
 #include "PassportDocument.h"
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
@@ -29,13 +30,9 @@ class PassportDocumentGatherTest : public QObject {
     ScriptedPlatform m_platform;
     std::unique_ptr<TPasport> m_window;
 
-    template <typename T>
+    template <typename T = QWidget>
     T* Control(const char* name) {
-        T* control = m_window->findChild<T*>(QLatin1String(name));
-        if (!control) {
-            qFatal("no control %s", name);
-        }
-        return control;
+        return FindControl<T>(m_window.get(), name);
     }
 
     void AddListItems(const char* listName, const QStringList& items) {

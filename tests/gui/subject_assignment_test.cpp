@@ -3,9 +3,9 @@
 #include <QtTest>
 
 #include "ScriptedPlatform.h"
-#include "subject_clicks.h"
 #include "TPasport.h"
 #include "TSubjects.h"
+#include "subject_clicks.h"
 
 namespace {
 

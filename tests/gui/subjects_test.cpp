@@ -8,8 +8,8 @@
 #include <array>
 
 #include "FieldColours.h"
-#include "subject_clicks.h"
 #include "TSubjects.h"
+#include "subject_clicks.h"
 
 namespace {
 
