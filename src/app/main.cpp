@@ -4,7 +4,10 @@
 #include "Startup.h"
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+    // The program reads no command line: Qt sees only the program's own name. Qt's settings still
+    // come from its environment variables (QT_QPA_PLATFORM and the like).
+    int programNameOnly = argc > 0 ? 1 : 0;
+    QApplication application(programNameOnly, argv);
     PrepareApplication(application);
     QtPlatform platform;
     return RunPassportApplication(platform, CreatePassportForms, &QApplication::exec);
