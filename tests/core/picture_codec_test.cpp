@@ -20,6 +20,7 @@ private Q_SLOTS:
     void Colours();
     void EncodedFile_data();
     void EncodedFile();
+    void NoisyPictureOutgrowsTheFirstOutputChunk();
     void BadFiles_data();
     void BadFiles();
 };
@@ -237,6 +238,17 @@ void PictureCodecTest::EncodedFile() {
     // The file holds the sampled picture: decoding it gives it back up to JPEG's loss.
     PictureDecoder reread(prepared.jpeg, QStringLiteral("out.jpg"));
     QCOMPARE(reread.Size(), (PictureSize{width, height}));
+}
+
+void PictureCodecTest::NoisyPictureOutgrowsTheFirstOutputChunk() {
+    RgbPicture noise{300, 300, TestJpegSamples(300, 300, 3, 99)};
+    for (std::size_t i = 0; i < noise.pixels.size(); ++i) {
+        noise.pixels[i] = static_cast<unsigned char>(noise.pixels[i] * 4 + i % 251);
+    }
+    const QByteArray jpeg = EncodePictureJpeg(noise, false);
+    QVERIFY2(jpeg.size() > 64 * 1024, qPrintable(QString::number(jpeg.size())));
+    QVERIFY(jpeg.endsWith("\xff\xd9"));
+    QCOMPARE(Decode(jpeg).pixels.size(), noise.pixels.size());
 }
 
 namespace {

@@ -1,0 +1,48 @@
+// Prepares a work picture from arbitrary bytes as the window does (decode, sample, encode) and
+// checks what comes out: the fitted size, a whole RGB buffer, and a JPEG file that reads back.
+#include <cstdint>
+#include <cstdlib>
+
+#include "AppError.h"
+#include "PictureCodec.h"
+
+namespace {
+// Big enough to reach every sampling path (skips need more than 300 rows), small enough to keep
+// each input fast.
+constexpr qint64 kFuzzMaxPixels = 4'000'000;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    PreparedPicture prepared;
+    bool progressive = false;
+    PictureSize fitted;
+    try {
+        PictureDecoder decoder(bytes, QStringLiteral("fuzz.jpg"), kFuzzMaxPixels);
+        const PictureSize size = decoder.Size();
+        if (size.width < 1 || size.height < 1 ||
+            qint64(size.width) * size.height > kFuzzMaxPixels) {
+            std::abort();
+        }
+        fitted = FitPictureSize(size.width, size.height);
+        progressive = decoder.Progressive();
+        prepared = PreparePicture(decoder);
+    } catch (const AppError& error) {
+        if (error.message().isEmpty()) {
+            std::abort();
+        }
+        return 0;
+    }
+    const RgbPicture& picture = prepared.picture;
+    if (picture.width != fitted.width || picture.height != fitted.height ||
+        picture.pixels.size() != std::size_t(picture.width) * picture.height * 3) {
+        std::abort();
+    }
+    PictureDecoder reread(prepared.jpeg, QStringLiteral("out.jpg"));
+    if (reread.Size() != fitted || reread.Progressive() != progressive ||
+        reread.Orientation() != 1) {
+        std::abort();
+    }
+    return 0;
+}
