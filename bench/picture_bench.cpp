@@ -1,6 +1,7 @@
 // Measures the add-picture pipeline (decode, sample, encode, Base64) against ImageMagick's
 // `convert IN -sample WxH! -quality 90 OUT` on the same photos, each as a child process, and
-// prints the ratios of wall time and peak memory.
+// prints the ratios of wall time and peak memory. The pipeline's time inside a running process
+// (as the window spends it, without loading the program) is shown beside it.
 //   picture_bench [RUNS]     photos are made once with convert and kept in build/bench-data
 // VELMORA_CONVERT names the convert program (default /usr/bin/convert when present).
 #include <spawn.h>
@@ -128,6 +129,16 @@ bool MakePhoto(const QString& convert, const Photo& photo, const QString& path) 
     return RunChild(command).ok && QFile::rename(partial, path);
 }
 
+// The pipeline's wall time in this process, the file already in the page cache.
+double InProcessMilliseconds(const QString& in, const QString& out) {
+    const auto start = std::chrono::steady_clock::now();
+    if (RunPipeline(in, out) != 0) {
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -150,8 +161,9 @@ int main(int argc, char* argv[]) {
     std::printf("ImageMagick: %s; %d runs each, medians\n", qPrintable(convert), runs);
 
     bool allMet = true;
-    std::printf("%-18s %10s %9s %9s %7s %8s %8s %7s  %s\n", "photo", "file MB", "ours ms", "IM ms",
-                "speed", "ours MB", "IM MB", "memory", "targets");
+    std::printf("%-18s %8s %8s %8s %7s %8s %7s %8s %8s %7s  %s\n", "photo", "file MB", "ours ms",
+                "IM ms", "speed", "in-proc", "speed", "ours MB", "IM MB", "memory",
+                "targets (processes)");
     for (const Photo& photo : kPhotos) {
         const QString in = QDir(data).absoluteFilePath(QString::fromLatin1(photo.name));
         if (!MakePhoto(convert, photo, in)) {
@@ -171,7 +183,7 @@ int main(int argc, char* argv[]) {
                                        theirs};
         RunChild(ourCommand);  // warm the page cache
         RunChild(theirCommand);
-        std::vector<double> ourTimes, theirTimes, ourMemory, theirMemory;
+        std::vector<double> ourTimes, theirTimes, ourMemory, theirMemory, inProcess;
         for (int i = 0; i < runs; ++i) {
             const ChildRun a = RunChild(ourCommand);
             const ChildRun b = RunChild(theirCommand);
@@ -183,6 +195,7 @@ int main(int argc, char* argv[]) {
             theirTimes.push_back(b.milliseconds);
             ourMemory.push_back(a.peakMegabytes);
             theirMemory.push_back(b.peakMegabytes);
+            inProcess.push_back(InProcessMilliseconds(in, ours));
         }
         const double speed = Median(theirTimes) / Median(ourTimes);
         const double memory = Median(theirMemory) / Median(ourMemory);
@@ -196,9 +209,11 @@ int main(int argc, char* argv[]) {
             targets += QStringLiteral(", memory <= 1/20 %1")
                            .arg(memoryMet ? QStringLiteral("met") : QStringLiteral("MISSED"));
         }
-        std::printf("%-18s %10.1f %9.1f %9.1f %6.2fx %8.1f %8.1f %6.1fx  %s\n", photo.label,
-                    double(QFileInfo(in).size()) / 1e6, Median(ourTimes), Median(theirTimes), speed,
-                    Median(ourMemory), Median(theirMemory), memory, qPrintable(targets));
+        std::printf("%-18s %8.1f %8.1f %8.1f %6.2fx %8.1f %6.2fx %8.1f %8.1f %6.1fx  %s\n",
+                    photo.label, double(QFileInfo(in).size()) / 1e6, Median(ourTimes),
+                    Median(theirTimes), speed, Median(inProcess),
+                    Median(theirTimes) / Median(inProcess), Median(ourMemory), Median(theirMemory),
+                    memory, qPrintable(targets));
         std::fflush(stdout);
     }
     std::printf(allMet ? "all targets met\n" : "some targets MISSED\n");
