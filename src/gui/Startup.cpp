@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -23,6 +24,11 @@ void PrepareApplication(QApplication& application) {
     application.setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     application.setOrganizationDomain(QStringLiteral("velmora.example"));
     application.setDesktopFileName(QStringLiteral("example.velmora.Passport"));
+    QIcon icon;
+    for (const char* size : {"48", "128"}) {
+        icon.addFile(QStringLiteral(":/icons/velmora-passport-%1.png").arg(QLatin1String(size)));
+    }
+    application.setWindowIcon(icon);
     // Qt's buttons and file dialogs speak Russian like the rest of the program.
     auto* translator = new QTranslator(&application);
     if (translator->load(QStringLiteral("qtbase_ru"),
