@@ -101,24 +101,37 @@ void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
     }
 #else
     const QByteArray native = QFile::encodeName(path);
-    struct stat existing {};
+    struct stat existing {};  // stays zero when nothing is at path
     // A file marked read-only (no write bit at all, as even root sees it) or not writable by us.
     if (::lstat(native.constData(), &existing) == 0 && S_ISREG(existing.st_mode) &&
         ((existing.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0)) {
         errno = EACCES;
         throw AppError(FileCreateErrorMessage(path, ErrnoText()));
     }
-    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
+    // A short temporary name, so that a target name near the file system's limit still works.
+    const QFileInfo target(path);
+    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.velmora-XXXXXX"));
     if (!temporary.open()) {
         throw AppError(FileCreateErrorMessage(path, temporary.errorString()));
     }
     if (temporary.write(bytes) != bytes.size() || !temporary.flush()) {
         throw AppError(FileCreateErrorMessage(path, temporary.errorString()));
     }
-    // A new file gets the mode any program would give it; QTemporaryFile makes it 0600.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(temporary.handle(), 0666 & ~mask);
+    // An earlier file keeps its mode; a new one gets the mode any program would give it
+    // (QTemporaryFile makes it 0600).
+    mode_t mode = 0;
+    if (S_ISREG(existing.st_mode)) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(temporary.handle(), mode);
+    // A late write error (disk full, quota, network file system) must not pass for a saved file.
+    if (::fsync(temporary.handle()) != 0) {
+        throw AppError(FileCreateErrorMessage(path, ErrnoText()));
+    }
     temporary.close();
     if (::rename(QFile::encodeName(temporary.fileName()).constData(), native.constData()) != 0) {
         throw AppError(FileCreateErrorMessage(path, ErrnoText()));

@@ -25,7 +25,7 @@ public:
     };
 
     struct OpenFileRequest {
-        QString filter;  // "Description (*.a *.b)"
+        QString filter;  // "Description (*.a *.b)"; the dialog shows only the description
     };
 
     struct SaveFileRequest {

@@ -88,7 +88,8 @@ Platform::Answer QtPlatform::ShowMessage(QWidget* parent, const Message& message
 
 std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) {
     const QString chosen =
-        QFileDialog::getOpenFileName(parent, QString(), m_lastOpenedFile, request.filter);
+        QFileDialog::getOpenFileName(parent, QString(), m_lastOpenedFile, request.filter, nullptr,
+                                     QFileDialog::HideNameFilterDetails);
     if (chosen.isEmpty()) {
         return std::nullopt;
     }
@@ -100,6 +101,8 @@ std::optional<QString> QtPlatform::ChooseSaveFile(QWidget* parent, const SaveFil
     QFileDialog dialog(parent, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // The filter's description is shown alone, its patterns only choose what is listed.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.selectFile(request.fileName);

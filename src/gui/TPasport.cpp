@@ -9,7 +9,7 @@
 #include "FieldColours.h"
 #include "FieldHelp.h"
 #include "FormFont.h"
-#include "MemoLengthLimit.h"
+#include "Memos.h"
 #include "Platform.h"
 #include "ui_TPasport.h"
 

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 
 #include "ApplicationTitle.h"
+#include "Memos.h"
 #include "PassportDocument.h"
 #include "Platform.h"
 #include "PreviewPage.h"
@@ -40,7 +41,7 @@ bool IsSameFolder(const QString& a, const QString& b) {
 }  // namespace
 
 RequiredInput TPasport::GatherRequiredInput() const {
-    return {m_ui->title->text(), m_ui->description->toPlainText(), FSubjectIds[0],
+    return {m_ui->title->text(), MemoText(m_ui->description), FSubjectIds[0],
             UsedSlots(FAuthors, m_ui->AuthorsListBox->count()),
             UsedSlots(FTeachers, m_ui->TeachersListBox->count())};
 }
@@ -71,7 +72,8 @@ void TPasport::SaveButtonClick() {
         m_platform.Wait(kSaveCheckPauseMs);
         if (QFileInfo::exists(path)) {
             m_platform.ShowMessage(
-                this, {QStringLiteral("Электронный паспорт работы успешно сохранен как: ") + path,
+                this, {QStringLiteral("Электронный паспорт работы успешно сохранен как: ") +
+                           QDir::toNativeSeparators(path),
                        QStringLiteral("Паспорт сохранен"), Platform::Icon::Information});
             RemoveWorkingFiles(path);
             return;

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "Memos.h"
 #include "PassportDocument.h"
 #include "TPasport.h"
 #include "TSubjects.h"
@@ -19,14 +20,14 @@ std::vector<ParticipantRecord> UsedSlots(const std::array<ParticipantRecord, N>&
 PassportDocumentInput TPasport::GatherDocumentInput() const {
     PassportDocumentInput input;
     input.title = m_ui->title->text();
-    input.description = m_ui->description->toPlainText();
+    input.description = MemoText(m_ui->description);
     input.techRequest = m_ui->tech_request->text();
-    input.manual = m_ui->manual->toPlainText();
+    input.manual = MemoText(m_ui->manual);
     input.postIndex = m_ui->public_post_index->text();
     input.postAddress = m_ui->public_post_address->text();
     input.phone = m_ui->public_phone->text();
     input.email = m_ui->public_email->text();
-    input.notes = m_ui->Notes->toPlainText();
+    input.notes = MemoText(m_ui->Notes);
 
     input.authors = UsedSlots(FAuthors, m_ui->AuthorsListBox->count());
     input.teachers = UsedSlots(FTeachers, m_ui->TeachersListBox->count());

@@ -104,6 +104,25 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);  // no temporary left over
     }
 
+    void writesANameAtTheFileSystemsLimit() {
+        QTemporaryDir folder;
+        // 242 bytes of Cyrillic in UTF-8 plus the extension: 250 bytes of a 255-byte limit.
+        const QString path =
+            folder.filePath(QString(121, QChar(0x0416)) + QStringLiteral(".ewz.xml"));
+        WriteFileReplacing(path, "x");
+        QCOMPARE(ReadAll(path), QByteArray("x"));
+    }
+
+    void keepsTheModeOfAnEarlierFile() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("shared.ewz.xml"));
+        WriteFileReplacing(path, "earlier");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        WriteFileReplacing(path, "later");
+        QCOMPARE(ModeOf(path) & 07777, mode_t(0640));
+        QCOMPARE(ReadAll(path), QByteArray("later"));
+    }
+
     void respectsAReadOnlyFileAndKeepsIt() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QLatin1String(kPreviewDocumentName));

@@ -65,7 +65,7 @@ private Q_SLOTS:
         Control<QLineEdit>("title")->setText(QStringLiteral(" Заря "));
         Control<QPlainTextEdit>("description")->setPlainText(QStringLiteral("раз\nдва"));
         Control<QLineEdit>("tech_request")->setText(QStringLiteral("ПК"));
-        Control<QPlainTextEdit>("manual")->setPlainText(QStringLiteral("как"));
+        Control<QPlainTextEdit>("manual")->setPlainText(QStringLiteral("как\u00A0есть"));
         Control<QLineEdit>("public_post_index")->setText(QStringLiteral("123456"));
         Control<QLineEdit>("public_post_address")->setText(QStringLiteral("адрес"));
         Control<QLineEdit>("public_phone")->setText(QStringLiteral("телефон"));
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(input.title, QStringLiteral(" Заря "));
         QCOMPARE(input.description, QStringLiteral("раз\nдва"));
         QCOMPARE(input.techRequest, QStringLiteral("ПК"));
-        QCOMPARE(input.manual, QStringLiteral("как"));
+        QCOMPARE(input.manual, QStringLiteral("как\u00A0есть"));  // the no-break space kept
         QCOMPARE(input.postIndex, QStringLiteral("123456"));
         QCOMPARE(input.postAddress, QStringLiteral("адрес"));
         QCOMPARE(input.phone, QStringLiteral("телефон"));

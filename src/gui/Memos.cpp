@@ -1,9 +1,19 @@
-#include "MemoLengthLimit.h"
+#include "Memos.h"
 
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextCursor>
 #include <QTextDocument>
+
+QString MemoText(const QPlainTextEdit* memo) {
+    QString text = memo->document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            c = QLatin1Char('\n');
+        }
+    }
+    return text;
+}
 
 int DocumentTextLength(const QString& memoText) {
     return static_cast<int>(memoText.size() + memoText.count(QLatin1Char('\n')));
