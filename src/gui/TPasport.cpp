@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTabBar>
 
 #include "FieldColours.h"
 #include "FieldHelp.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr int kDescriptionLimit = 500;
-constexpr int kManualLimit = 500;
-constexpr int kNotesLimit = 2000;
 constexpr int kPictureSide = 300;
 
 // The help panel shows the texts with CR LF between lines; a memo holds "\n".
@@ -42,20 +40,23 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
             label->adjustSize();
         }
     }
-    LimitMemoLength(m_ui->description, kDescriptionLimit);
-    LimitMemoLength(m_ui->manual, kManualLimit);
-    LimitMemoLength(m_ui->Notes, kNotesLimit);
     for (QWidget* face : std::initializer_list<QWidget*>{
              m_ui->AuthorsLastname, m_ui->AuthorsName, m_ui->AuthorsPatronymic,
-             m_ui->TeachersLastname, m_ui->TeachersName, m_ui->TeachersPatronymic, m_ui->HelpMemo,
-             m_ui->Memo1, m_ui->Memo2, m_ui->Memo5}) {
+             m_ui->TeachersLastname, m_ui->TeachersName, m_ui->TeachersPatronymic}) {
         SetFieldColour(face, FieldColour::ButtonFace);
     }
     SetFieldColour(m_ui->WorkImgSign, FieldColour::MenuBar);
-    // The help memos are drawn borderless like labels; a label's margin keeps their lines whole.
+    // The help memos read like labels: borderless, in their group's own colour, with a label's
+    // margin that keeps their lines whole.
     for (QPlainTextEdit* memo : {m_ui->HelpMemo, m_ui->Memo1, m_ui->Memo2, m_ui->Memo5}) {
+        QPalette palette = memo->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        memo->setPalette(palette);
         memo->document()->setDocumentMargin(1);
     }
+    // Clicking a page's tab takes the focus, as a page control does, so that switching pages
+    // never moves the focus into a field of the new page (which would change the help panel).
+    m_ui->SectionsTabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-QString MemoText(QString crlfText) {
+QString ShownText(QString crlfText) {
     return crlfText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
@@ -245,10 +246,10 @@ private Q_SLOTS:
         auto* help = Control<QPlainTextEdit>("HelpMemo");
         auto* title = Control("title");
         title->setFocus(Qt::TabFocusReason);
-        QCOMPARE(help->toPlainText(), MemoText(FieldHelp::Title()));
-        const QString expected[] = {MemoText(FieldHelp::Description()),
-                                    MemoText(FieldHelp::TechRequest()),
-                                    MemoText(FieldHelp::Manual()), MemoText(FieldHelp::Contacts())};
+        QCOMPARE(help->toPlainText(), ShownText(FieldHelp::Title()));
+        const QString expected[] = {
+            ShownText(FieldHelp::Description()), ShownText(FieldHelp::TechRequest()),
+            ShownText(FieldHelp::Manual()), ShownText(FieldHelp::Contacts())};
         for (const QString& text : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(help->toPlainText(), text);
@@ -262,7 +263,7 @@ private Q_SLOTS:
              {"public_post_index", "public_post_address", "public_phone", "public_email"}) {
             Control("title")->setFocus();
             QTest::mouseClick(Control(name), Qt::LeftButton);
-            QCOMPARE(help->toPlainText(), MemoText(FieldHelp::Contacts()));
+            QCOMPARE(help->toPlainText(), ShownText(FieldHelp::Contacts()));
         }
     }
 
@@ -271,7 +272,8 @@ private Q_SLOTS:
         manual->setFocus();
         Control("title")->setFocus();
         QTest::mouseClick(manual->viewport(), Qt::LeftButton);
-        QCOMPARE(Control<QPlainTextEdit>("HelpMemo")->toPlainText(), MemoText(FieldHelp::Manual()));
+        QCOMPARE(Control<QPlainTextEdit>("HelpMemo")->toPlainText(),
+                 ShownText(FieldHelp::Manual()));
     }
 
     void theHelpTextsMatchTheFieldLimits() {
@@ -287,13 +289,46 @@ private Q_SLOTS:
 
     void otherControlsAndPagesLeaveTheHelpAsItWas() {
         auto* help = Control<QPlainTextEdit>("HelpMemo");
-        Control("manual")->setFocus();
+        const QString opening = help->toPlainText();
+        auto* tabs = Control<QTabWidget>("SectionsTabs");
+        const auto clickTab = [tabs](int index) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                              tabs->tabBar()->tabRect(index).center());
+        };
+        // From the start: into the comments, type there, and back to the work page.
+        clickTab(3);
+        QTest::mouseClick(Control<QPlainTextEdit>("Notes")->viewport(), Qt::LeftButton);
+        clickTab(0);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(help->toPlainText(), opening);
+
+        QTest::mouseClick(Control<QPlainTextEdit>("manual")->viewport(), Qt::LeftButton);
         QTest::mouseClick(Control("Button3"), Qt::LeftButton);
-        QCOMPARE(help->toPlainText(), MemoText(FieldHelp::Manual()));
-        Control<QTabWidget>("SectionsTabs")->setCurrentIndex(3);
-        Control("Notes")->setFocus();
-        Control<QTabWidget>("SectionsTabs")->setCurrentIndex(0);
-        QCOMPARE(help->toPlainText(), MemoText(FieldHelp::Manual()));
+        QCOMPARE(help->toPlainText(), ShownText(FieldHelp::Manual()));
+        clickTab(2);
+        clickTab(0);
+        QCOMPARE(help->toPlainText(), ShownText(FieldHelp::Manual()));
+    }
+
+    void undoStillWorksAtTheLimit() {
+        auto* memo = Control<QPlainTextEdit>("description");
+        memo->setFocus();
+        QTest::keyClicks(memo, QStringLiteral("start "));
+        QTest::keyClicks(memo, QString(500, QLatin1Char('a')));
+        QCOMPARE(memo->toPlainText().size(), 500);
+        for (int i = 0; i < 3 && !memo->toPlainText().isEmpty(); ++i) {
+            QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+        }
+        QVERIFY(memo->toPlainText().size() < 500);
+
+        memo->clear();
+        QTest::keyClicks(memo, QString(490, QLatin1Char('a')));
+        QApplication::clipboard()->setText(QString(40, QLatin1Char('b')));
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(memo->toPlainText(),
+                 QString(490, QLatin1Char('a')) + QString(10, QLatin1Char('b')));
+        QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memo->toPlainText(), QString(490, QLatin1Char('a')));
     }
 
     void aFailingHandlerShowsTheStandardBoxAndKeepsTheInput() {
