@@ -38,6 +38,17 @@ int RowOf(const QListWidget& list, const QString& id) {
     return -1;
 }
 
+// A list's current entry is the one the edits and the delete button act on, so it never loses its
+// highlight: a Ctrl+click on it or a click below the entries would otherwise unmark it.
+void KeepCurrentEntrySelected(QListWidget* list) {
+    QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list] {
+        QListWidgetItem* current = list->currentItem();
+        if (current != nullptr && list->selectedItems().isEmpty()) {
+            current->setSelected(true);
+        }
+    });
+}
+
 }  // namespace
 
 struct TPasport::ParticipantList {
@@ -85,6 +96,8 @@ TPasport::ParticipantList TPasport::TeacherList() {
 
 void TPasport::PrepareParticipantControls() {
     m_ui->TeachersPatronymic->setValidator(new OemConvertValidator(m_ui->TeachersPatronymic));
+    KeepCurrentEntrySelected(m_ui->AuthorsListBox);
+    KeepCurrentEntrySelected(m_ui->TeachersListBox);
 }
 
 void TPasport::AuthorAddClick() {

@@ -206,6 +206,45 @@ private Q_SLOTS:
         QCOMPARE(m_window->FAuthors[1].patronymic, ToWindows1251(QStringLiteral("Ильинична")));
     }
 
+    // The list's mouse gestures that would drop the highlight and keep the current entry leave
+    // that entry selected: the edits and the delete button never act on an unmarked entry.
+    void currentEntryStaysSelected_data() {
+        QTest::addColumn<bool>("teachers");
+        QTest::addColumn<bool>("onEmptyArea");
+        QTest::newRow("author, Ctrl+click on the selected entry") << false << false;
+        QTest::newRow("author, click below the entries") << false << true;
+        QTest::newRow("teacher, Ctrl+click on the selected entry") << true << false;
+        QTest::newRow("teacher, click below the entries") << true << true;
+    }
+    void currentEntryStaysSelected() {
+        QFETCH(bool, teachers);
+        QFETCH(bool, onEmptyArea);
+        const ListControls& list = Which(teachers);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        AddNamed(list, ValidId(9050001), {QStringLiteral("Первый"), {}, {}});
+        AddNamed(list, ValidId(9050002), {QStringLiteral("Второй"), {}, {}});
+        QWidget* viewport = list.list->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier,
+                          list.list->visualItemRect(list.list->item(0)).center());
+        QCOMPARE(list.list->currentRow(), 0);
+
+        const QRect last = list.list->visualItemRect(list.list->item(1));
+        const QPoint below(last.center().x(), last.bottom() + last.height());
+        QVERIFY(viewport->rect().contains(below));
+        if (onEmptyArea) {
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, below);
+        } else {
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier,
+                              list.list->visualItemRect(list.list->item(0)).center());
+        }
+        QCOMPARE(list.list->currentRow(), 0);
+        QCOMPARE(list.list->selectedItems(), QList<QListWidgetItem*>{list.list->item(0)});
+        QVERIFY(NamesUsable(list));
+        QCOMPARE(list.names[0]->text(), QStringLiteral("Первый"));
+        QVERIFY(list.remove->isEnabled());
+    }
+
     // Names are held in Windows-1251; the teacher's patronymic edit also passes its text through
     // the OEM code page, which the other name edits do not.
     void namesHeldInTheCodePage() {
