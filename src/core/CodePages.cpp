@@ -99,6 +99,10 @@ QString FromWindows1251(const QByteArray& bytes) {
     return text;
 }
 
+QString ThroughWindows1251(const QString& text) {
+    return FromWindows1251(ToWindows1251(text));
+}
+
 QString ThroughOemCodePage(const QString& text) {
     QString result;
     result.reserve(text.size());

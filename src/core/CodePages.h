@@ -15,6 +15,10 @@ QByteArray ToWindows1251(const QString& text);
 // Unicode of Windows-1251 bytes; the one unassigned byte, 0x98, becomes U+FFFD.
 QString FromWindows1251(const QByteArray& bytes);
 
+// Text as it comes back from Windows-1251: exactly what ToWindows1251 keeps of it, so an edit
+// showing this shows what is held.
+QString ThroughWindows1251(const QString& text);
+
 // Text as it comes back from CP866: a character that CP866 lacks becomes "?", the rest is kept.
 QString ThroughOemCodePage(const QString& text);
 

@@ -12,18 +12,31 @@
 
 namespace {
 
-// Rewrites whatever enters the edit, typed, pasted or loaded, through the OEM code page and back,
-// keeping the cursor where it was.
-class OemConvertValidator final : public QValidator {
+// Rewrites whatever enters a name edit, typed, pasted or loaded, into what the held record keeps of
+// it, so the edit never shows a character that the record would lose. The cursor stays after the
+// same typed text.
+class CodePageValidator final : public QValidator {
 public:
-    using QValidator::QValidator;
+    using Conversion = QString (*)(const QString&);
+
+    CodePageValidator(Conversion convert, QObject* parent)
+        : QValidator(parent), m_convert(convert) {}
 
     State validate(QString& input, int& position) const override {
-        input = ThroughOemCodePage(input);
-        position = qMin(position, int(input.size()));
+        const int before = int(m_convert(input.left(position)).size());
+        input = m_convert(input);
+        position = qBound(0, before, int(input.size()));
         return Acceptable;
     }
+
+private:
+    Conversion m_convert;
 };
+
+// The teacher's patronymic passes through the OEM code page as well before it is held.
+QString ThroughOemAndWindows1251(const QString& text) {
+    return ThroughWindows1251(ThroughOemCodePage(text));
+}
 
 constexpr int kNameFields = 3;
 constexpr QByteArray ParticipantRecord::*kNameMembers[kNameFields] = {
@@ -95,7 +108,12 @@ TPasport::ParticipantList TPasport::TeacherList() {
 }
 
 void TPasport::PrepareParticipantControls() {
-    m_ui->TeachersPatronymic->setValidator(new OemConvertValidator(m_ui->TeachersPatronymic));
+    for (QLineEdit* edit : {m_ui->AuthorsLastname, m_ui->AuthorsName, m_ui->AuthorsPatronymic,
+                            m_ui->TeachersLastname, m_ui->TeachersName}) {
+        edit->setValidator(new CodePageValidator(&ThroughWindows1251, edit));
+    }
+    m_ui->TeachersPatronymic->setValidator(
+        new CodePageValidator(&ThroughOemAndWindows1251, m_ui->TeachersPatronymic));
     KeepCurrentEntrySelected(m_ui->AuthorsListBox);
     KeepCurrentEntrySelected(m_ui->TeachersListBox);
 }

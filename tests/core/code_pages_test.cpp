@@ -52,6 +52,8 @@ void CodePagesTest::Windows1251() {
     QCOMPARE(converted, bytes);
     QVERIFY(!converted.contains('\x1a'));
     QCOMPARE(FromWindows1251(converted), back);
+    QCOMPARE(ThroughWindows1251(text), back);
+    QCOMPARE(ThroughWindows1251(back), back);
 }
 
 void CodePagesTest::EveryAssignedByteRoundTrips() {

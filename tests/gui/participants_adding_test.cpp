@@ -1,3 +1,6 @@
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "participants_fixture.h"
 
 // Adding authors and teachers through the identifier dialog, selecting them and typing names.
@@ -245,20 +248,39 @@ private Q_SLOTS:
         QVERIFY(list.remove->isEnabled());
     }
 
-    // Names are held in Windows-1251; the teacher's patronymic edit also passes its text through
-    // the OEM code page, which the other name edits do not.
+    // Names are held in Windows-1251 and each name edit shows at once what is held of what was
+    // typed; the teacher's patronymic edit also passes its text through the OEM code page, which
+    // keeps "√" only for Windows-1251 to lose it.
     void namesHeldInTheCodePage() {
-        const QString typed = QStringLiteral("Ünal «Ёж» №1");
+        const QString typed = QStringLiteral("Ünal «Ёж» №1 √");
+        const QString held = QStringLiteral("?nal «Ёж» №1 ?");
+        QCOMPARE(ThroughOemCodePage(typed), QStringLiteral("?nal ?Ёж? №1 √"));
+        const QString heldThroughOem = QStringLiteral("?nal ?Ёж? №1 ?");
         AddNamed(m_authors, ValidId(9100001), {typed, typed, typed});
         AddNamed(m_teachers, ValidId(9100002), {typed, typed, typed});
-        QCOMPARE(m_window->FAuthors[0].surname, ToWindows1251(typed));
-        QVERIFY(m_window->FAuthors[0].surname.startsWith('?'));
-        QCOMPARE(m_authors.names[2]->text(), typed);
-        QCOMPARE(m_teachers.names[1]->text(), typed);
-        const QString throughOem = ThroughOemCodePage(typed);
-        QVERIFY(throughOem != typed);
-        QCOMPARE(m_teachers.names[2]->text(), throughOem);
-        QCOMPARE(m_window->FTeachers[0].patronymic, ToWindows1251(throughOem));
+        for (const bool teachers : {false, true}) {
+            const ParticipantRecord& record = Records(teachers)[0];
+            const QByteArray ParticipantRecord::*members[3] = {&ParticipantRecord::surname,
+                                                               &ParticipantRecord::name,
+                                                               &ParticipantRecord::patronymic};
+            for (int field = 0; field < 3; ++field) {
+                const QString expected = teachers && field == 2 ? heldThroughOem : held;
+                QCOMPARE(Which(teachers).names[field]->text(), expected);
+                QCOMPARE(record.*members[field], ToWindows1251(expected));
+            }
+        }
+    }
+
+    // Pasted text is rewritten as typed text is, and the cursor stays after the pasted part.
+    void pastedNamesShowWhatIsHeld() {
+        AddNamed(m_authors, ValidId(9100003), {QStringLiteral("Анна"), {}, {}});
+        QLineEdit* edit = m_authors.names[0];
+        edit->setCursorPosition(0);
+        QGuiApplication::clipboard()->setText(QStringLiteral("😀Zoë-"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("?Zo?-Анна"));
+        QCOMPARE(edit->cursorPosition(), 5);
+        QCOMPARE(m_window->FAuthors[0].surname, ToWindows1251(edit->text()));
     }
 };
 
