@@ -1,6 +1,7 @@
 #include "TSubjects.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <algorithm>
 
@@ -79,6 +80,9 @@ TSubjects::TSubjects(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
         WidenToCaption(box);
     }
     SetFieldColour(m_ui->subjectLingvoOtherEdit, FieldColour::MenuBar);
+    // No default button: Enter typed into the other-language field or anywhere else closes nothing.
+    m_ui->Button1->setAutoDefault(false);
+    m_ui->Button1->setDefault(false);
     ConnectHandlers();
 }
 
@@ -100,6 +104,15 @@ void TSubjects::ConnectHandlers() {
     bind(kOtherLanguageBox, &TSubjects::SubjectLingvoOtherCheckBoxClick);
     // "Учебный проект" has no handler: a click on it changes only that box.
     connect(m_ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TSubjects::keyPressEvent(QKeyEvent* event) {
+    // No cancel button either: only "Выбрать" and the close box end the dialog.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QCheckBox* TSubjects::Box(int number) const {

@@ -33,6 +33,9 @@ public:
     void SubjectSubLingvoCheckBoxClick();
     void SubjectLingvoOtherCheckBoxClick();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     static constexpr int kLastBoxNumber = 28;  // "другое"; CheckBoxN stands for subject id N
 

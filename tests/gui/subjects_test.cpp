@@ -159,6 +159,8 @@ private Q_SLOTS:
     void randomClicksKeepRules();
     void languagesAreReadWhenAsked();
     void closingKeepsTheState();
+    void keysDoNotEndTheDialog_data();
+    void keysDoNotEndTheDialog();
 };
 
 void SubjectsTest::dialogWindow() {
@@ -487,6 +489,47 @@ void SubjectsTest::closingKeepsTheState() {
     QCOMPARE(Numbers(seenAtStart), Numbers(afterCancel));
     QCOMPARE(Numbers(CheckedStates(dialog)), Numbers(afterCancel));
     QCOMPARE(RuleViolation(dialog), QString());
+}
+
+void SubjectsTest::keysDoNotEndTheDialog_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    const QString field = QStringLiteral("subjectLingvoOtherEdit");
+    const QString choose = QStringLiteral("Button1");
+    const QString box = QStringLiteral("CheckBox26");
+    QTest::newRow("Enter while typing a language") << field << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter while typing a language") << field << int(Qt::Key_Enter);
+    QTest::newRow("Escape while typing a language") << field << int(Qt::Key_Escape);
+    QTest::newRow("Enter on \"Выбрать\"") << choose << int(Qt::Key_Return);
+    QTest::newRow("Escape on \"Выбрать\"") << choose << int(Qt::Key_Escape);
+    QTest::newRow("Enter on a box") << box << int(Qt::Key_Return);
+    QTest::newRow("Escape on a box") << box << int(Qt::Key_Escape);
+}
+
+// The dialog has neither a default nor a cancel button: Enter and Escape leave it open wherever
+// the focus is, and the close box still cancels.
+void SubjectsTest::keysDoNotEndTheDialog() {
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    TSubjects dialog;
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("subjectLingvoOtherEdit"));
+    bool openAfterKey = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        if (!QTest::qWaitForWindowActive(&dialog)) {
+            qWarning("the dialog did not become active");
+        }
+        ClickSubjectBoxes(dialog, {6, 28});
+        field->setFocus();
+        TypeInto(field, QStringLiteral("латынь"));
+        QWidget* target = dialog.findChild<QWidget*>(focused);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
+        openAfterKey = dialog.isVisible();
+        dialog.close();
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(openAfterKey);
+    QCOMPARE(field->text(), QStringLiteral("латынь"));
 }
 
 QTEST_MAIN(SubjectsTest)
