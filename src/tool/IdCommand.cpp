@@ -75,6 +75,10 @@ int RunIdCommand(const QStringList& arguments) {
         QTextStream input(stdin, QIODevice::ReadOnly);
         QString line;
         while (input.readLineInto(&line)) {
+            // A blank line (a trailing empty line of a file, say) holds no value.
+            if (line.trimmed().isEmpty()) {
+                continue;
+            }
             allPassed = ReportValue(checking, line) && allPassed;
         }
     }

@@ -7,6 +7,7 @@ QString UsageText() {
         "  ewz id --check ID...       check identifiers (XXX-XXX-XXX, nine digits, or digits\n"
         "                             with spaces) and print their stored form\n"
         "  ewz picture IN.jpg OUT.jpg prepare a work picture as the passport program does\n"
-        "A value \"-\" reads one value per line from standard input. Each value gives one line,\n"
-        "in order. Exit code: 0 when every value passed, 1 when any failed, 2 with this text.\n");
+        "A value \"-\" reads one value per line from standard input, skipping blank lines.\n"
+        "Each value gives one line, in order. Exit code: 0 when every value passed, 1 when\n"
+        "any failed, 2 with this text.\n");
 }

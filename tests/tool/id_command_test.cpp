@@ -84,8 +84,16 @@ void IdCommandTest::Outcomes_data() {
     QTest::newRow("check digits hold but the dialog refuses a leading 0")
         << args("id|--check|012-345-607") << QByteArray() << 1 << QByteArray() << kWrongId;
     QTest::newRow("check from stdin between arguments")
-        << args("id|--check|100-018-799|-|600000007") << QByteArray("765-432-193\n\n123 456 789\n")
-        << 1 << QByteArray("100-018-799\n765-432-193\n600-000-007\n") << kWrongId + kWrongId;
+        << args("id|--check|100-018-799|-|600000007") << QByteArray("765-432-193\n123 456 789\n")
+        << 1 << QByteArray("100-018-799\n765-432-193\n600-000-007\n") << kWrongId;
+    QTest::newRow("blank lines from stdin are skipped")
+        << args("id|--check|-") << QByteArray("\n123-456-798\n \t\r\n\n765 432 193\n\n") << 0
+        << QByteArray("123-456-798\n765-432-193\n") << QByteArray();
+    QTest::newRow("blank last line of bodies from stdin")
+        << args("id|-") << QByteArray("1234567\r\n\r\n") << 0 << QByteArray("123-456-798\n")
+        << QByteArray();
+    QTest::newRow("blank argument still fails") << args("id|--check|123-456-798|") << QByteArray()
+                                                << 1 << QByteArray("123-456-798\n") << kWrongId;
 
     QTest::newRow("no command") << QStringList() << QByteArray() << 2 << QByteArray()
                                 << QByteArray("usage");
