@@ -1,5 +1,3 @@
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -25,17 +23,6 @@ QString WriteErrorMessage() {
     return QStringLiteral("Ошибка записи файла изображения работы во временную папку");
 }
 
-// The whole file as the passport embeds it.
-QByteArray PictureFileBase64(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw AppError(QStringLiteral("Не удается прочитать файл изображения работы «%1» во "
-                                      "временной папке: %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
-    return Base64EncodeToBytes(file.readAll(), kBase64GroupsPerLine);
-}
-
 }  // namespace
 
 void TPasport::AddImgClick() {
@@ -49,24 +36,30 @@ void TPasport::AddImgClick() {
     ResizePictureArea(size.width, size.height);
 
     const RgbPicture picture = decoder.DecodeSampled(size);
-    const QImage image(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
-                       QImage::Format_RGB888);
-    m_ui->WorkImg->setPixmap(QPixmap::fromImage(image));
-    SetPicturePresent(true);
-
-    const QString path = m_platform.PreviewFolder() + QLatin1String(kPreviewPictureName);
-    WriteFileReplacing(path, EncodePictureJpeg(picture, decoder.Progressive()));
-    if (!QFileInfo::exists(path)) {
-        throw AppError(WriteErrorMessage());
-    }
-    const QByteArray text = PictureFileBase64(path);
+    // Encoded in memory before the picture is switched on, so that a failure here leaves the tab
+    // as a failed decode does.
+    const QByteArray jpeg = EncodePictureJpeg(picture, decoder.Progressive());
+    const QByteArray text = Base64EncodeToBytes(jpeg, kBase64GroupsPerLine);
     // The edit would silently cut a longer text; a 300 × 300 JPEG never comes near it.
     if (text.size() > m_ui->ImgBase64->maxLength()) {
         throw AppError(QStringLiteral("Файл изображения работы слишком велик для паспорта: "
                                       "его текст Base64 длиннее %1 знаков")
                            .arg(m_ui->ImgBase64->maxLength()));
     }
+    const QImage image(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
+                       QImage::Format_RGB888);
+    m_ui->WorkImg->setPixmap(QPixmap::fromImage(image));
+    SetPicturePresent(true);
+    // The text is set before the working file is written: a picture shown as present while a
+    // failed write kept the earlier text ("Base64" or empty) would put that text into the saved
+    // passport as its picture. The text is of exactly the bytes written below.
     m_ui->ImgBase64->setText(QString::fromLatin1(text));
+
+    const QString path = m_platform.PreviewFolder() + QLatin1String(kPreviewPictureName);
+    WriteFileReplacing(path, jpeg);
+    if (!QFileInfo::exists(path)) {
+        throw AppError(WriteErrorMessage());
+    }
 }
 
 void TPasport::DelImgClick() {

@@ -278,21 +278,23 @@ void PictureHandlersTest::BadFiles() {
 
 void PictureHandlersTest::PreviewFileCannotBeWritten() {
     const QString input = WriteInput(QStringLiteral("a.jpg"), PatternJpeg(600, 400));
+    PictureDecoder decoder(input);
+    const QByteArray expected = Base64EncodeToBytes(PreparePicture(decoder).jpeg, 19);
     m_platform.previewFolder = m_folder->filePath(QStringLiteral("missing")) + QLatin1Char('/');
     Add(input);
     QCOMPARE(m_platform.messages.size(), std::size_t(1));
     QVERIFY2(LastMessage().contains(QStringLiteral("Не удается создать файл")),
              qPrintable(LastMessage()));
-    // The picture is shown and switched on; the Base64 text keeps what it held.
+    // The picture is shown and switched on, and the passport embeds it, not the earlier text.
     QVERIFY(PicturePresent());
     QCOMPARE(m_picture->geometry(), QRect(23, 30, 300, 200));
-    QCOMPARE(m_base64->text(), QStringLiteral("Base64"));
+    QCOMPARE(m_base64->text().toLatin1(), expected);
 
     m_delete->click();
     Add(input);
     QCOMPARE(m_platform.messages.size(), std::size_t(2));
     QVERIFY(PicturePresent());
-    QCOMPARE(m_base64->text(), QString());
+    QCOMPARE(m_base64->text().toLatin1(), expected);
 }
 
 QTEST_MAIN(PictureHandlersTest)
