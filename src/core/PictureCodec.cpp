@@ -36,6 +36,10 @@ struct ErrorManager {
     std::jmp_buf jump;
     int code = 0;
     char text[JMSG_LENGTH_MAX] = {};
+    // The end of the file alone is no fault in a single-scan file: the entropy decoder reports
+    // any data it still needed as a premature end of the data segment.
+    bool tolerateEnd = false;
+    bool sawEnd = false;
 };
 
 [[noreturn]] void ExitWithError(j_common_ptr info) {
@@ -58,9 +62,15 @@ bool IsHarmlessWarning(int code) {
 }
 
 void EmitMessage(j_common_ptr info, int level) {
-    if (level < 0 && !IsHarmlessWarning(info->err->msg_code)) {
-        ExitWithError(info);
+    if (level >= 0 || IsHarmlessWarning(info->err->msg_code)) {
+        return;
     }
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (info->err->msg_code == JWRN_JPEG_EOF && errors->tolerateEnd) {
+        errors->sawEnd = true;
+        return;
+    }
+    ExitWithError(info);
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -198,7 +208,8 @@ struct PictureDecoder::State {
     [[noreturn]] void Fail() const {
         const QString file = Named(name);
         const QString detail = QString::fromLatin1(errors.text);
-        switch (errors.code) {
+        // Whatever fails after the data ran out fails because it ran out.
+        switch (errors.sawEnd ? int(JWRN_JPEG_EOF) : errors.code) {
             case JERR_INPUT_EMPTY:
                 throw AppError(
                     QStringLiteral("Файл «%1» пуст: в нём нет изображения JPEG").arg(file));
@@ -353,6 +364,10 @@ RgbPicture PictureDecoder::DecodeSampled(PictureSize target) {
 
     const bool decoded = Guarded(s.errors, [&] {
         jpeg_decompress_struct& info = s.info;
+        // A single-scan file lacking only its end marker still holds the whole picture. A file of
+        // several scans (every progressive one) may lack whole scans, which nothing else reports,
+        // and arithmetic decoding pads cut data without a word: there the end stays an error.
+        s.errors.tolerateEnd = !info.arith_code && !jpeg_has_multiple_scans(&info);
         info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
         info.dct_method = JDCT_ISLOW;
         info.do_fancy_upsampling = TRUE;
@@ -390,7 +405,13 @@ RgbPicture PictureDecoder::DecodeSampled(PictureSize target) {
                 }
             }
         }
-        // The rows below the last sampled one are not needed.
+        // The rows below the last sampled one are decoded too, so that a single scan cut there is
+        // found as well (a file of several scans was read whole at the start); a skip to the
+        // bottom would decode nothing. They are under one sampling step and a row group.
+        while (s.errors.tolerateEnd && info.output_scanline < info.output_height) {
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        // The end marker is not needed.
         jpeg_abort_decompress(&info);
     });
     if (!decoded) {

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void EncodedFile_data();
     void EncodedFile();
     void NoisyPictureOutgrowsTheFirstOutputChunk();
+    void MissingEndMarker_data();
+    void MissingEndMarker();
     void BadFiles_data();
     void BadFiles();
 };
@@ -260,6 +262,15 @@ qsizetype ScanDataOffset(const QByteArray& jpeg) {
     return sos + 2 + length;
 }
 
+// The file up to its scan-th start-of-scan marker (counted from 1), where that scan would begin.
+QByteArray UpToScan(const QByteArray& jpeg, int scan) {
+    qsizetype at = -1;
+    for (int i = 0; i < scan; ++i) {
+        at = jpeg.indexOf("\xff\xda", at + 1);
+    }
+    return jpeg.left(at);
+}
+
 QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
     const qsizetype sof = jpeg.indexOf("\xff\xc0");
     jpeg[sof + 5] = char(height >> 8);
@@ -270,6 +281,39 @@ QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
 }
 
 }  // namespace
+
+void PictureCodecTest::MissingEndMarker_data() {
+    QTest::addColumn<TestJpegSpec>("spec");
+    QTest::addColumn<bool>("fitted");  // sampled to the picture area, else decoded whole
+    const Sampling s420{{2, 2}, {1, 1}, {1, 1}};
+    QTest::newRow("4:2:0 whole") << Spec(200, 120, JCS_YCbCr, s420) << false;
+    QTest::newRow("4:2:0 fitted") << Spec(1000, 700, JCS_YCbCr, s420) << true;
+    QTest::newRow("4:4:4 fitted") << Spec(640, 481, JCS_YCbCr, {{1, 1}, {1, 1}, {1, 1}}) << true;
+    QTest::newRow("grayscale whole") << Spec(77, 55, JCS_GRAYSCALE) << false;
+    TestJpegSpec restarts = Spec(800, 600, JCS_YCbCr, s420);
+    restarts.restartRows = 1;
+    QTest::newRow("restart markers fitted") << restarts << true;
+}
+
+// Every viewer shows a baseline file that lacks only its end-of-image marker.
+void PictureCodecTest::MissingEndMarker() {
+    QFETCH(TestJpegSpec, spec);
+    QFETCH(bool, fitted);
+    const QByteArray whole = MakeTestJpeg(spec);
+    QVERIFY(whole.endsWith("\xff\xd9"));
+    const auto prepare = [fitted](const QByteArray& jpeg) {
+        PictureDecoder decoder(jpeg, QStringLiteral("test.jpg"));
+        const PictureSize size = decoder.Size();
+        return decoder.DecodeSampled(fitted ? FitPictureSize(size.width, size.height) : size);
+    };
+    const RgbPicture expected = prepare(whole);
+    try {
+        const RgbPicture cut = prepare(whole.chopped(2));
+        QCOMPARE(ToImage(cut), ToImage(expected));
+    } catch (const AppError& error) {
+        QFAIL(qPrintable(error.message()));
+    }
+}
 
 void PictureCodecTest::BadFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
@@ -286,6 +330,13 @@ void PictureCodecTest::BadFiles_data() {
     QByteArray twelveBit = good;
     twelveBit[good.indexOf("\xff\xc0") + 4] = 12;
 
+    const QByteArray progressive = MakeTestJpeg(Spec(200, 120, JCS_YCbCr, {}, true));
+    TestJpegSpec separate = Spec(200, 120);
+    separate.componentScans = true;
+    TestJpegSpec arithmetic = Spec(200, 120);
+    arithmetic.arithmetic = true;
+    const QByteArray arithmeticFile = MakeTestJpeg(arithmetic);
+
     TestJpegSpec scans = Spec(8, 8, JCS_GRAYSCALE);
     scans.manyScans = true;
     QTest::newRow("zero bytes") << QByteArray() << QStringLiteral("пуст");
@@ -295,6 +346,24 @@ void PictureCodecTest::BadFiles_data() {
     QTest::newRow("truncated after the header") << good.left(scan) << QStringLiteral("обрывается");
     QTest::newRow("truncated in the middle")
         << good.left(good.size() / 2) << QStringLiteral("обрывается");
+    QTest::newRow("last bytes of the scan missing")
+        << good.chopped(6) << QStringLiteral("обрывается");
+    QTest::newRow("progressive cut after its first scans")
+        << UpToScan(progressive, 4) << QStringLiteral("обрывается");
+    QTest::newRow("progressive cut inside a scan")
+        << progressive.left(progressive.size() * 2 / 3) << QStringLiteral("обрывается");
+    QTest::newRow("one scan a component, cut after the first")
+        << UpToScan(MakeTestJpeg(separate), 2) << QStringLiteral("обрывается");
+    QTest::newRow("arithmetic coding, truncated in the middle")
+        << arithmeticFile.left(arithmeticFile.size() / 2) << QStringLiteral("обрывается");
+    // The sampling of a tall picture needs none of its last two row groups; the file ends a few
+    // bytes into them.
+    const QByteArray tall = MakeTestJpeg(Spec(300, 10000, JCS_GRAYSCALE));
+    const QByteArray upper = MakeTestJpeg(Spec(300, 9984, JCS_GRAYSCALE));
+    for (const int extra : {-1, 0, 1, 4, 8}) {
+        QTest::addRow("last unsampled rows missing, %d", extra)
+            << tall.left(upper.size() + extra) << QStringLiteral("обрывается");
+    }
     QTest::newRow("garbage in the scan data") << garbage << QStringLiteral("повреждён");
     QTest::newRow("65535 x 65535 header")
         << WithFrameSize(good, 65535, 65535) << QStringLiteral("слишком велико: 65535 × 65535");

@@ -20,8 +20,10 @@ struct TestJpegSpec {
     int quality = 90;
     int orientation = 0;  // an EXIF orientation to record; 0 records none
     int restartRows = 0;
-    bool adobeMarker = true;  // libjpeg writes one for CMYK and YCCK files
-    bool manyScans = false;   // a grayscale progression of over 600 scans
+    bool adobeMarker = true;      // libjpeg writes one for CMYK and YCCK files
+    bool manyScans = false;       // a grayscale progression of over 600 scans
+    bool componentScans = false;  // sequential, but one scan for each component
+    bool arithmetic = false;      // arithmetic coding instead of Huffman tables
 };
 
 // The samples a spec takes: RGB for YCbCr and RGB files, one gray byte, or CMYK as stored.
@@ -101,7 +103,15 @@ inline QByteArray MakeTestJpeg(const TestJpegSpec& spec,
         info.scan_info = script.data();
         info.num_scans = int(script.size());
     }
+    if (spec.componentScans) {
+        for (int c = 0; c < info.num_components; ++c) {
+            script.push_back({1, {c, 0, 0, 0}, 0, 63, 0, 0});
+        }
+        info.scan_info = script.data();
+        info.num_scans = int(script.size());
+    }
     info.restart_in_rows = spec.restartRows;
+    info.arith_code = spec.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     if (spec.orientation != 0) {
         const QByteArray exif = TestExifPayload(spec.orientation);
