@@ -1,6 +1,10 @@
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include "AppError.h"
 #include "XsltTransform.h"
@@ -32,6 +36,81 @@ QString ErrorOf(const QByteArray& stylesheet, const QByteArray& document) {
     return {};
 }
 
+// What a parser made of a page: its tree in outline, and what the parser complained about.
+struct ParsedPage {
+    QString outline;
+    QString errors;
+    QString publicId;  // of the document type declaration
+    QString rootNamespace;
+};
+
+// name[attribute=value ...](children) for elements, "text" for text that is not only blanks;
+// declarations, processing instructions and comments are left out.
+QString Outline(const xmlNode* node) {
+    QString out;
+    for (; node != nullptr; node = node->next) {
+        const QString content =
+            node->content != nullptr
+                ? QString::fromUtf8(reinterpret_cast<const char*>(node->content))
+                : QString();
+        if (node->type == XML_TEXT_NODE && !content.trimmed().isEmpty()) {
+            out += QLatin1Char('"') + content + QLatin1Char('"');
+        } else if (node->type == XML_ELEMENT_NODE) {
+            out += QString::fromUtf8(reinterpret_cast<const char*>(node->name));
+            QStringList attributes;
+            for (const xmlAttr* attribute = node->properties; attribute;
+                 attribute = attribute->next) {
+                const QString name =
+                    QString::fromUtf8(reinterpret_cast<const char*>(attribute->name));
+                if (name == QLatin1String("xmlns")) {
+                    continue;  // the HTML parser keeps the namespace declaration as an attribute
+                }
+                xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute));
+                attributes << name + QLatin1Char('=') +
+                                  QString::fromUtf8(reinterpret_cast<const char*>(value));
+                xmlFree(value);
+            }
+            if (!attributes.isEmpty()) {
+                out += QLatin1Char('[') + attributes.join(QLatin1Char(' ')) + QLatin1Char(']');
+            }
+            out += QLatin1Char('(') + Outline(node->children) + QLatin1Char(')');
+        }
+    }
+    return out;
+}
+
+void CollectError(void* context, xmlErrorPtr error) {
+    if (error != nullptr && error->message != nullptr) {
+        *static_cast<QString*>(context) += QString::fromUtf8(error->message);
+    }
+}
+
+// Parses the page as a browser does by its name: as XML (.xhtml), or as HTML (.html).
+ParsedPage Parse(const QByteArray& page, bool asHtml) {
+    ParsedPage parsed;
+    xmlSetStructuredErrorFunc(&parsed.errors, CollectError);
+    xmlDoc* doc = asHtml ? htmlReadMemory(page.constData(), int(page.size()), "page.html", "UTF-8",
+                                          HTML_PARSE_NONET)
+                         : xmlReadMemory(page.constData(), int(page.size()), "page.xhtml", nullptr,
+                                         XML_PARSE_NONET);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    if (doc == nullptr) {
+        parsed.errors += QStringLiteral("(no document)");
+        return parsed;
+    }
+    parsed.outline = Outline(doc->children);
+    if (doc->intSubset != nullptr && doc->intSubset->ExternalID != nullptr) {
+        parsed.publicId =
+            QString::fromUtf8(reinterpret_cast<const char*>(doc->intSubset->ExternalID));
+    }
+    const xmlNode* root = xmlDocGetRootElement(doc);
+    if (root != nullptr && root->ns != nullptr) {
+        parsed.rootNamespace = QString::fromUtf8(reinterpret_cast<const char*>(root->ns->href));
+    }
+    xmlFreeDoc(doc);
+    return parsed;
+}
+
 }  // namespace
 
 class XsltTransformTest : public QObject {
@@ -52,14 +131,23 @@ void XsltTransformTest::writesXhtmlThatBothParsersRead() {
                    "<xsl:value-of select=\"velmora/work/@title\"/></title></head>"
                    "<body><div style=\"clear: right\"/><p><br/></p></body></html>"),
         kDocument);
-    QVERIFY2(page.startsWith("<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC "
-                             "\"-//W3C//DTD XHTML 1.0 Strict//EN\""),
-             page.constData());
-    // UTF-8 text as it is, escaped where markup needs it.
-    QVERIFY(page.contains("<title>\xD0\x9C\xD0\xB8\xD1\x80 &amp; \"</title>"));
-    // An empty element other than a void one keeps its end tag, as an HTML reader needs.
-    QVERIFY2(page.contains("<div style=\"clear: right\"></div>"), page.constData());
-    QVERIFY(page.contains("<br />"));
+    // The same tree for both: UTF-8 text as it is, markup characters read back as text, the
+    // declared character set, and the empty div closed, so that the HTML reader does not take the
+    // paragraph into it.
+    const QString expected = QStringLiteral(
+        "html(head(meta[http-equiv=Content-Type content=text/html; charset=UTF-8]()"
+        "title(\"Мир & \"\"))body(div[style=clear: right]()p(br())))");
+
+    const ParsedPage xml = Parse(page, false);
+    QVERIFY2(xml.errors.isEmpty(), qPrintable(xml.errors));
+    QCOMPARE(xml.outline, expected);
+    QCOMPARE(xml.publicId, QStringLiteral("-//W3C//DTD XHTML 1.0 Strict//EN"));
+    QCOMPARE(xml.rootNamespace, QStringLiteral("http://www.w3.org/1999/xhtml"));
+    QVERIFY2(page.startsWith("<?xml version=\"1.0\"?>\n<!DOCTYPE html"), page.constData());
+
+    const ParsedPage html = Parse(page, true);
+    QVERIFY2(html.errors.isEmpty(), qPrintable(html.errors));
+    QCOMPARE(html.outline, expected);
 }
 
 void XsltTransformTest::reportsBrokenInput_data() {
@@ -86,26 +174,24 @@ void XsltTransformTest::readsNoOtherFile() {
     secret.write("<s>hidden-words</s>");
     secret.close();
     const QByteArray url = QUrl::fromLocalFile(secret.fileName()).toEncoded();
-    QByteArray page;
-    try {
-        page = ApplyStylesheetToText(
-            Stylesheet("<r><xsl:value-of select=\"document('" + url + "')\"/></r>"), kDocument);
-    } catch (const AppError&) {
-        return;  // refusing the transformation is as good as refusing the file
-    }
-    QVERIFY2(!page.contains("hidden-words"), page.constData());
+    // The processor's security check refuses the read, and the transformation fails with it.
+    const QString error =
+        ErrorOf(Stylesheet("<r><xsl:value-of select=\"document('" + url + "')\"/></r>"), kDocument);
+    QVERIFY2(
+        error.contains(QStringLiteral("read rights for %1 denied").arg(QString::fromUtf8(url))),
+        qPrintable(error));
+    QVERIFY2(!error.contains(QStringLiteral("hidden-words")), qPrintable(error));
 }
 
 void XsltTransformTest::writesNoFile() {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("written.txt"));
     const QByteArray url = QUrl::fromLocalFile(target).toEncoded();
-    try {
-        ApplyStylesheetToText(
-            Stylesheet("<r><xsl:document href=\"" + url + "\">x</xsl:document></r>", "1.1"),
-            kDocument);
-    } catch (const AppError&) {
-    }
+    const QString error = ErrorOf(
+        Stylesheet("<r><xsl:document href=\"" + url + "\">x</xsl:document></r>", "1.1"), kDocument);
+    QVERIFY2(
+        error.contains(QStringLiteral("write rights for %1 denied").arg(QString::fromUtf8(url))),
+        qPrintable(error));
     QVERIFY(!QFile::exists(target));
 }
 
