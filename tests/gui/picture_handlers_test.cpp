@@ -8,9 +8,11 @@
 #include "ApplicationTitle.h"
 #include "Base64.h"
 #include "FieldColours.h"
+#include "FindControl.h"
 #include "PictureCodec.h"
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
+#include "TestFiles.h"
 #include "WorkingFiles.h"
 
 namespace {
@@ -66,19 +68,12 @@ class PictureHandlersTest : public QObject {
 
     template <typename T>
     T* Control(const char* name) {
-        T* control = m_window->findChild<T*>(QLatin1String(name));
-        if (!control) {
-            qFatal("no control %s", name);
-        }
-        return control;
+        return FindControl<T>(m_window.get(), name);
     }
 
     QString WriteInput(const QString& name, const QByteArray& bytes) {
         const QString path = m_folder->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            qFatal("cannot write %s", qPrintable(path));
-        }
+        WriteAll(path, bytes);
         return path;
     }
 
