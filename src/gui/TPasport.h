@@ -110,6 +110,9 @@ private:
     void SetPicturePresent(bool present);
 
     // --- save and preview: private helpers and state ---
+    // The held records of the listed authors and teachers: as many as each list box has items.
+    std::vector<ParticipantRecord> ListedAuthors() const;
+    std::vector<ParticipantRecord> ListedTeachers() const;
     RequiredInput GatherRequiredInput() const;
     // Asks before a save replaces an existing file that the save dialog did not ask about.
     bool ConfirmReplacing(const QString& path);

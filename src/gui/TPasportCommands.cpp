@@ -24,10 +24,6 @@ Platform::SaveFileRequest PassportSaveRequest(const QString& proposedName) {
             QStringLiteral("ewz.xml")};
 }
 
-std::vector<ParticipantRecord> UsedSlots(const auto& slots, int count) {
-    return {slots.begin(), slots.begin() + qBound(0, count, int(slots.size()))};
-}
-
 // The folder of path, ending with a separator, so that bare names can be appended to it.
 QString FolderOf(const QString& path) {
     return QFileInfo(path).absolutePath() + QLatin1Char('/');
@@ -41,9 +37,8 @@ bool IsSameFolder(const QString& a, const QString& b) {
 }  // namespace
 
 RequiredInput TPasport::GatherRequiredInput() const {
-    return {m_ui->title->text(), MemoText(m_ui->description), FSubjectIds[0],
-            UsedSlots(FAuthors, m_ui->AuthorsListBox->count()),
-            UsedSlots(FTeachers, m_ui->TeachersListBox->count())};
+    return {m_ui->title->text(), MemoText(m_ui->description), FSubjectIds[0], ListedAuthors(),
+            ListedTeachers()};
 }
 
 void TPasport::SaveButtonClick() {

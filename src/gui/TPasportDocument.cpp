@@ -17,6 +17,14 @@ std::vector<ParticipantRecord> UsedSlots(const std::array<ParticipantRecord, N>&
 
 }  // namespace
 
+std::vector<ParticipantRecord> TPasport::ListedAuthors() const {
+    return UsedSlots(FAuthors, m_ui->AuthorsListBox->count());
+}
+
+std::vector<ParticipantRecord> TPasport::ListedTeachers() const {
+    return UsedSlots(FTeachers, m_ui->TeachersListBox->count());
+}
+
 PassportDocumentInput TPasport::GatherDocumentInput() const {
     PassportDocumentInput input;
     input.title = m_ui->title->text();
@@ -29,8 +37,8 @@ PassportDocumentInput TPasport::GatherDocumentInput() const {
     input.email = m_ui->public_email->text();
     input.notes = MemoText(m_ui->Notes);
 
-    input.authors = UsedSlots(FAuthors, m_ui->AuthorsListBox->count());
-    input.teachers = UsedSlots(FTeachers, m_ui->TeachersListBox->count());
+    input.authors = ListedAuthors();
+    input.teachers = ListedTeachers();
     input.subjectIds = FSubjectIds;
     input.schoolYearId = FSchoolYearId;
 
