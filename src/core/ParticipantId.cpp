@@ -4,6 +4,7 @@
 
 #include "CodePages.h"
 #include "Md5.h"
+#include "TrimmedBlanks.h"
 
 namespace {
 
@@ -22,15 +23,7 @@ int HexDigitValue(char c) {
 }  // namespace
 
 QByteArray NormalizeParticipantId(const QString& typed) {
-    qsizetype begin = 0;
-    qsizetype end = typed.size();
-    while (begin < end && typed.at(begin).unicode() <= 32) {
-        ++begin;
-    }
-    while (end > begin && typed.at(end - 1).unicode() <= 32) {
-        --end;
-    }
-    QString text = typed.mid(begin, end - begin);
+    QString text = TrimmedBlanks(typed);
     text.remove(QLatin1Char('-'));
     text.remove(QLatin1Char(' '));
     return ToWindows1251(text);

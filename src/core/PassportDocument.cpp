@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "CodePages.h"
+#include "TrimmedBlanks.h"
 #include "WorkingFiles.h"
 #include "XmlText.h"
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "CodePages.h"
+#include "TrimmedBlanks.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ bool IsEmptyTrimmed(const Text& text) {
         }
     }
     return true;
-}
-
-QString TrimmedText(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsBlank(text[end - 1])) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
 }
 
 struct GroupLines {
@@ -98,7 +87,7 @@ QString IncompleteInputMessage(const QString& missingLines) {
 }
 
 QString ProposeFileName(const QString& title) {
-    QByteArray name = ToWindows1251BestFit(TrimmedText(title));
+    QByteArray name = ToWindows1251BestFit(TrimmedBlanks(title));
     // In this order: the quote first, so that its apostrophes are never touched again.
     static constexpr std::array<std::pair<const char*, const char*>, 9> kReplacements{{
         {"\"", "''"},

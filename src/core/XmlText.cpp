@@ -56,18 +56,6 @@ QString XmlCarriable(const QString& text) {
     return result;
 }
 
-QString TrimmedBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32) {
-        ++begin;
-    }
-    while (end > begin && text.at(end - 1).unicode() <= 32) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
-}
-
 void XmlTreeWriter::StartElement(QLatin1String name) {
     CloseStartTag();
     m_out += QLatin1Char('<') + name;

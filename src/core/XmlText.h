@@ -8,9 +8,6 @@
 // line feed and carriage return, U+FFFE, U+FFFF and unpaired surrogates.
 QString XmlCarriable(const QString& text);
 
-// The text without the characters of code 32 or less (blanks and control characters) at its ends.
-QString TrimmedBlanks(const QString& text);
-
 // Writes an element tree as compact XML text: no blanks or line breaks between tags, an element
 // without content as an empty-element tag. Every value is escaped and freed of characters that XML
 // 1.0 cannot carry; line breaks and tabs in attribute values become character references, so that
