@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -16,6 +17,7 @@
 // clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
+#include <jpegint.h>  // the decoder's IDCT and colour converter, which the sampling drives
 // clang-format on
 
 namespace {
@@ -177,6 +179,266 @@ boolean EmptyOutputBuffer(j_compress_ptr info) {
 }
 
 void TermDestination(j_compress_ptr) {}
+
+// Makes the decoder reconstruct only what the sampled pixels need. Its entropy decoder, inverse
+// DCT, upsampler and colour converter are routed through here: a block's coefficients are stored
+// and transformed only when one of its rows and one of its columns hold a sample that a sampled
+// pixel is made from (with the neighbours that fancy upsampling reads), a row group is upsampled
+// only when it holds a sampled row, and colours are converted only for the sampled columns.
+// libjpeg's own routines do all the arithmetic, so every sampled pixel is the one a full decode
+// gives; every other pixel is left as it happens to be.
+class SparseReconstruction {
+public:
+    // After jpeg_start_decompress; each converted row then holds the sampled columns in order.
+    void Install(j_decompress_ptr info, const std::vector<int>& storedRows,
+                 const std::vector<int>& storedColumns) {
+        m_columns = storedColumns;
+        m_outputRows.assign(info->output_height, 0);
+        for (const int row : storedRows) {
+            m_outputRows[std::size_t(row)] = 1;
+        }
+        info->client_data = this;
+        for (int c = 0; c < info->num_components; ++c) {
+            // Vector colour converters read a little past the last column.
+            m_components[std::size_t(c)].gathered.assign(m_columns.size() + 64, 0);
+        }
+        m_convert = info->cconvert->color_convert;
+        info->cconvert->color_convert = Convert;
+        if (auto* upsampler = KnownUpsampler(info)) {
+            for (int c = 0; c < info->num_components; ++c) {
+                m_components[std::size_t(c)].upsample = upsampler->methods[c];
+                upsampler->methods[c] = Upsample;
+            }
+        }
+        for (int c = 0; c < info->num_components; ++c) {
+            if (info->comp_info[c].DCT_scaled_size != DCTSIZE) {
+                return;  // scaled decoding, which the block filters do not know
+            }
+        }
+        for (int c = 0; c < info->num_components; ++c) {
+            const jpeg_component_info& component = info->comp_info[c];
+            Component& mine = m_components[std::size_t(c)];
+            mine.rows = NeededBlocks(storedRows, info->max_v_samp_factor / component.v_samp_factor,
+                                     int(component.downsampled_height));
+            mine.columns =
+                NeededBlocks(storedColumns, info->max_h_samp_factor / component.h_samp_factor,
+                             int(component.downsampled_width));
+            mine.transform = info->idct->inverse_DCT[c];
+            info->idct->inverse_DCT[c] = Transform;
+        }
+        // In a single scan the entropy decoder can read past the coefficients of unneeded blocks
+        // without storing them; a file of several scans was read whole at the start.
+        if (!jpeg_has_multiple_scans(info) && info->blocks_in_MCU <= D_MAX_BLOCKS_IN_MCU) {
+            m_mcuColumnBlocks.assign(info->MCUs_per_row, 0);
+            for (int b = 0; b < info->blocks_in_MCU; ++b) {
+                const jpeg_component_info& component =
+                    *info->cur_comp_info[info->MCU_membership[b]];
+                int first = 0;  // the component's first block in the MCU
+                while (info->MCU_membership[first] != info->MCU_membership[b]) {
+                    ++first;
+                }
+                McuBlock& block = m_mcuBlocks[std::size_t(b)];
+                block = {&m_components[std::size_t(component.component_index)],
+                         (b - first) / component.MCU_width, component.MCU_height,
+                         component.v_samp_factor};
+                const int across = (b - first) % component.MCU_width;
+                for (JDIMENSION column = 0; column < info->MCUs_per_row; ++column) {
+                    if (block.component->NeedsColumn(std::size_t(column) *
+                                                         std::size_t(component.MCU_width) +
+                                                     std::size_t(across))) {
+                        m_mcuColumnBlocks[column] |= 1u << b;
+                    }
+                }
+            }
+            m_decode = info->entropy->decode_mcu;
+            info->entropy->decode_mcu = Decode;
+        }
+    }
+
+private:
+    using UpsampleMethod = void (*)(j_decompress_ptr, jpeg_component_info*, JSAMPARRAY,
+                                    JSAMPARRAY*);
+    // libjpeg-turbo's separate upsampler (jdsample.h), whose per-component methods upsample one
+    // row group each.
+    struct SeparateUpsampler {
+        jpeg_upsampler pub;
+        JSAMPARRAY colorBuffers[MAX_COMPONENTS];
+        UpsampleMethod methods[MAX_COMPONENTS];
+        int nextRowOut;
+        JDIMENSION rowsToGo;
+        int rowGroupHeight[MAX_COMPONENTS];
+    };
+
+    struct Component {
+        std::vector<char> rows;  // of blocks: whether one holds a needed sample
+        std::vector<char> columns;
+        inverse_DCT_method_ptr transform = nullptr;
+        UpsampleMethod upsample = nullptr;
+        JDIMENSION iMcuRow = ~JDIMENSION(0);  // that the next two describe
+        JSAMPARRAY firstOutput = nullptr;     // where its first block row goes
+        std::size_t firstRow = 0;
+        std::vector<JSAMPLE> gathered;
+
+        // Outside the picture's blocks (never in practice) nothing is left out.
+        bool NeedsRow(std::size_t row) const { return row >= rows.size() || rows[row] != 0; }
+        bool NeedsColumn(std::size_t column) const {
+            return column >= columns.size() || columns[column] != 0;
+        }
+    };
+
+    // Where a block of an MCU lies: in its component, and how far down the MCU.
+    struct McuBlock {
+        const Component* component = nullptr;
+        int down = 0;
+        int mcuHeight = 1;
+        int verticalFactor = 1;
+    };
+
+    // The blocks holding the samples that the positions are made from: position / expand, and
+    // with upsampling its neighbours on both sides.
+    static std::vector<char> NeededBlocks(const std::vector<int>& positions, int expand,
+                                          int samples) {
+        std::vector<char> needed(std::size_t((samples + DCTSIZE - 1) / DCTSIZE), 0);
+        const int reach = expand > 1 ? 1 : 0;
+        for (const int position : positions) {
+            const int sample = position / expand;
+            for (int s = std::max(0, sample - reach); s <= std::min(samples - 1, sample + reach);
+                 ++s) {
+                needed[std::size_t(s / DCTSIZE)] = 1;
+            }
+        }
+        return needed;
+    }
+
+    // The upsampler when its fields read as a fresh separate upsampler for this picture does,
+    // else nothing (and every row group is upsampled as usual).
+    static SeparateUpsampler* KnownUpsampler(j_decompress_ptr info) {
+        auto* upsampler = reinterpret_cast<SeparateUpsampler*>(info->upsample);
+        if (upsampler->nextRowOut != info->max_v_samp_factor ||
+            upsampler->rowsToGo != info->output_height) {
+            return nullptr;
+        }
+        for (int c = 0; c < info->num_components; ++c) {
+            const jpeg_component_info& component = info->comp_info[c];
+            if (upsampler->methods[c] == nullptr ||
+                upsampler->rowGroupHeight[c] != component.v_samp_factor *
+                                                    component.DCT_scaled_size /
+                                                    info->min_DCT_scaled_size) {
+                return nullptr;
+            }
+        }
+        return upsampler;
+    }
+
+    // Called for each MCU of an iMCU row in turn, left to right and top to bottom; a null block
+    // pointer has the decoder read the block without storing it.
+    static boolean Decode(j_decompress_ptr info, JBLOCKROW* blocks) {
+        auto* self = static_cast<SparseReconstruction*>(info->client_data);
+        if (blocks == nullptr) {  // a skipped row
+            return self->m_decode(info, blocks);
+        }
+        if (info->input_iMCU_row != self->m_decodedRow) {
+            self->m_decodedRow = info->input_iMCU_row;
+            self->m_mcuRow = 0;
+            self->m_mcuColumn = 0;
+            self->StartMcuRow(info);
+        }
+        const unsigned kept = self->m_mcuRowBlocks & self->m_mcuColumnBlocks[self->m_mcuColumn];
+        if (++self->m_mcuColumn == info->MCUs_per_row) {
+            self->m_mcuColumn = 0;
+            ++self->m_mcuRow;
+            self->StartMcuRow(info);
+        }
+        JBLOCKROW stored[D_MAX_BLOCKS_IN_MCU];
+        for (int b = 0; b < info->blocks_in_MCU; ++b) {
+            stored[b] = (kept >> b & 1u) != 0 ? blocks[b] : nullptr;
+        }
+        return self->m_decode(info, stored);
+    }
+
+    void StartMcuRow(j_decompress_ptr info) {
+        m_mcuRowBlocks = 0;
+        for (int b = 0; b < info->blocks_in_MCU; ++b) {
+            const McuBlock& block = m_mcuBlocks[std::size_t(b)];
+            const std::size_t row = std::size_t(m_decodedRow) * std::size_t(block.verticalFactor) +
+                                    std::size_t(m_mcuRow) * std::size_t(block.mcuHeight) +
+                                    std::size_t(block.down);
+            if (block.component->NeedsRow(row)) {
+                m_mcuRowBlocks |= 1u << b;
+            }
+        }
+    }
+
+    // Both coefficient controllers transform the block rows of a component in an iMCU row into
+    // consecutive rows of one output array, starting with the top one.
+    static void Transform(j_decompress_ptr info, jpeg_component_info* component, JCOEFPTR block,
+                          JSAMPARRAY output, JDIMENSION column) {
+        auto* self = static_cast<SparseReconstruction*>(info->client_data);
+        Component& mine = self->m_components[std::size_t(component->component_index)];
+        if (info->output_iMCU_row != mine.iMcuRow) {
+            mine.iMcuRow = info->output_iMCU_row;
+            mine.firstOutput = output;
+            mine.firstRow = std::size_t(mine.iMcuRow) * std::size_t(component->v_samp_factor);
+        }
+        const std::size_t row = mine.firstRow + std::size_t(output - mine.firstOutput) / DCTSIZE;
+        if (mine.NeedsRow(row) && mine.NeedsColumn(column / DCTSIZE)) {
+            mine.transform(info, component, block, output, column);
+        }
+    }
+
+    // Runs at the start of each row group, when output_scanline is the group's first row.
+    static void Upsample(j_decompress_ptr info, jpeg_component_info* component, JSAMPARRAY input,
+                         JSAMPARRAY* output) {
+        auto* self = static_cast<SparseReconstruction*>(info->client_data);
+        const auto first = std::size_t(info->output_scanline);
+        const std::size_t end =
+            std::min(self->m_outputRows.size(), first + std::size_t(info->max_v_samp_factor));
+        for (std::size_t row = first; row < end; ++row) {
+            if (self->m_outputRows[row] != 0) {
+                self->m_components[std::size_t(component->component_index)].upsample(
+                    info, component, input, output);
+                return;
+            }
+        }
+    }
+
+    // Converts only the sampled columns, gathered in order, with libjpeg's own converter.
+    static void Convert(j_decompress_ptr info, JSAMPIMAGE input, JDIMENSION inputRow,
+                        JSAMPARRAY output, int rows) {
+        auto* self = static_cast<SparseReconstruction*>(info->client_data);
+        const std::size_t count = self->m_columns.size();
+        const int* const columns = self->m_columns.data();
+        std::array<JSAMPROW, MAX_COMPONENTS> gatheredRows{};
+        std::array<JSAMPARRAY, MAX_COMPONENTS> gatheredImage{};
+        const JDIMENSION width = info->output_width;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < info->num_components; ++c) {
+                const JSAMPLE* from = input[c][inputRow + JDIMENSION(r)];
+                JSAMPLE* to = self->m_components[std::size_t(c)].gathered.data();
+                for (std::size_t k = 0; k < count; ++k) {
+                    to[k] = from[columns[k]];
+                }
+                gatheredRows[std::size_t(c)] = to;
+                gatheredImage[std::size_t(c)] = &gatheredRows[std::size_t(c)];
+            }
+            info->output_width = JDIMENSION(count);
+            self->m_convert(info, gatheredImage.data(), 0, output + r, 1);
+            info->output_width = width;
+        }
+    }
+
+    std::vector<int> m_columns;
+    std::vector<char> m_outputRows;  // whether one is sampled
+    std::array<Component, MAX_COMPONENTS> m_components;
+    std::array<McuBlock, D_MAX_BLOCKS_IN_MCU> m_mcuBlocks;
+    void (*m_convert)(j_decompress_ptr, JSAMPIMAGE, JDIMENSION, JSAMPARRAY, int) = nullptr;
+    boolean (*m_decode)(j_decompress_ptr, JBLOCKROW*) = nullptr;
+    JDIMENSION m_decodedRow = ~JDIMENSION(0);  // the iMCU row of the next two
+    JDIMENSION m_mcuRow = 0;
+    JDIMENSION m_mcuColumn = 0;
+    unsigned m_mcuRowBlocks = 0;              // bit b: block b of an MCU lies in a needed row
+    std::vector<unsigned> m_mcuColumnBlocks;  // the same for columns, for each MCU column
+};
 
 QString Named(const QString& name) {
     return QDir::toNativeSeparators(name);
@@ -357,10 +619,10 @@ RgbPicture PictureDecoder::DecodeSampled(PictureSize target) {
                        std::vector<unsigned char>(std::size_t(target.width) * target.height * 3)};
     std::vector<unsigned char> rowBuffer(std::size_t(s.info.image_width) * components);
     unsigned char* const pixels = picture.pixels.data();
-    const int* const columns = plan.storedColumns.data();
     const int along = int(plan.storedColumns.size());
     const bool transposed = plan.transposed;
     const int width = target.width;
+    SparseReconstruction sparse;
 
     const bool decoded = Guarded(s.errors, [&] {
         jpeg_decompress_struct& info = s.info;
@@ -373,6 +635,7 @@ RgbPicture PictureDecoder::DecodeSampled(PictureSize target) {
         info.do_fancy_upsampling = TRUE;
         jpeg_start_decompress(&info);
         s.started = true;
+        sparse.Install(&info, plan.storedRows, plan.storedColumns);
         JSAMPROW row = rowBuffer.data();
         // libjpeg-turbo 2.1 may return a stale row after a skip that starts inside a row group,
         // so a skip always starts at a group boundary.
@@ -388,7 +651,7 @@ RgbPicture PictureDecoder::DecodeSampled(PictureSize target) {
             jpeg_read_scanlines(&info, &row, 1);
             const int line = plan.targetLines[i];
             for (int k = 0; k < along; ++k) {
-                const unsigned char* source = row + std::size_t(columns[k]) * components;
+                const unsigned char* source = row + std::size_t(k) * components;
                 unsigned char* out = pixels + (transposed ? std::size_t(k) * width + line
                                                           : std::size_t(line) * width + k) *
                                                   3;
