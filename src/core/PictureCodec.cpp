@@ -330,8 +330,9 @@ private:
         return upsampler;
     }
 
-    // Called for each MCU of an iMCU row in turn, left to right and top to bottom; a null block
-    // pointer has the decoder read the block without storing it.
+    // Called for each MCU of an iMCU row in turn, left to right and top to bottom (the source never
+    // suspends, so no MCU is asked for twice); a null block pointer has the decoder read the block
+    // without storing it.
     static boolean Decode(j_decompress_ptr info, JBLOCKROW* blocks) {
         auto* self = static_cast<SparseReconstruction*>(info->client_data);
         if (blocks == nullptr) {  // a skipped row
