@@ -182,7 +182,7 @@ int main(int argc, char* argv[]) {
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--child")) {
         return RunPipeline(arguments[2], arguments[3]);
     }
-    const int rounds = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : 7;
+    const int rounds = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : 11;
     const QDir here(QCoreApplication::applicationDirPath());
     const QString ewz = here.absoluteFilePath(QStringLiteral("../ewz"));
     const QString floor = here.absoluteFilePath(QStringLiteral("jpeg_floor"));
