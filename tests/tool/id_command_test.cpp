@@ -22,7 +22,7 @@ Run RunEwz(const QStringList& arguments, const QByteArray& input,
            QProcess::ProcessChannelMode channels = QProcess::SeparateChannels) {
     QProcess process;
     process.setProcessChannelMode(channels);
-    process.start(QStringLiteral(VELMORA_BINARY_DIR "/ewz"), arguments);
+    process.start(QStringLiteral(VELMORA_EWZ_PATH), arguments);
     if (!process.waitForStarted()) {
         return {};
     }

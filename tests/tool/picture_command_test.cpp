@@ -28,7 +28,7 @@ struct Run {
 
 Run RunEwz(const QStringList& arguments) {
     QProcess process;
-    process.start(QStringLiteral(VELMORA_BINARY_DIR "/ewz"), arguments);
+    process.start(QStringLiteral(VELMORA_EWZ_PATH), arguments);
     if (!process.waitForStarted() || !process.waitForFinished()) {
         return {};
     }
