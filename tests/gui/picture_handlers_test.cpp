@@ -9,6 +9,7 @@
 #include "Base64.h"
 #include "FieldColours.h"
 #include "FindControl.h"
+#include "PassportWindowFixture.h"
 #include "PictureCodec.h"
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
@@ -54,22 +55,15 @@ bool AllWhite(const QImage& image) {
 
 }  // namespace
 
-class PictureHandlersTest : public QObject {
+class PictureHandlersTest : public QObject, protected PassportWindowFixture {
     Q_OBJECT
 
-    ScriptedPlatform m_platform;
-    std::unique_ptr<TPasport> m_window;
     std::unique_ptr<QTemporaryDir> m_folder;
     QLabel* m_picture = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_delete = nullptr;
     QLineEdit* m_caption = nullptr;
     QLineEdit* m_base64 = nullptr;
-
-    template <typename T>
-    T* Control(const char* name) {
-        return FindControl<T>(m_window.get(), name);
-    }
 
     QString WriteInput(const QString& name, const QByteArray& bytes) {
         const QString path = m_folder->filePath(name);
