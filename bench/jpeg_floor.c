@@ -2,9 +2,8 @@
  * but the last skipped (each block Huffman-decoded, almost none transformed); a progressive one has
  * its coefficients read. No program that shows the picture can read it faster.
  *   jpeg_floor IN.jpg */
-#include <stdio.h>
-
 #include <jpeglib.h>
+#include <stdio.h>
 
 int main(int argc, char* argv[]) {
     if (argc != 2) {
