@@ -2,8 +2,10 @@
  * but the last skipped (each block Huffman-decoded, almost none transformed); a progressive one has
  * its coefficients read. No program that shows the picture can read it faster.
  *   jpeg_floor IN.jpg */
-#include <jpeglib.h>
+// clang-format off
 #include <stdio.h>
+#include <jpeglib.h>  /* needs stdio.h first */
+// clang-format on
 
 int main(int argc, char* argv[]) {
     if (argc != 2) {
