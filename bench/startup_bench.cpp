@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -62,26 +63,36 @@ std::vector<xcb_window_t> MappedWindows(xcb_connection_t* x, xcb_window_t root) 
     return found;
 }
 
-// A hash of the window's pixels, or 0 when they cannot be read.
+// A hash of the window's pixels on sixteen rows spread over it, or 0 when they cannot be read.
+// A window is painted and flushed to the server as a whole, so the rows tell when it is; reading
+// every row would keep the X server busy while the program draws.
 std::size_t PictureHash(xcb_connection_t* x, xcb_window_t window) {
     xcb_get_geometry_reply_t* geometry =
         xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr);
     if (geometry == nullptr) {
         return 0;
     }
-    xcb_get_image_reply_t* image =
-        xcb_get_image_reply(x,
-                            xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
-                                          geometry->width, geometry->height, ~0u),
-                            nullptr);
-    std::free(geometry);
-    if (image == nullptr) {
-        return 0;
+    constexpr int kRows = 16;
+    std::vector<xcb_get_image_cookie_t> cookies;
+    for (int i = 0; i < kRows; ++i) {
+        const auto y = std::int16_t((2 * i + 1) * geometry->height / (2 * kRows));
+        cookies.push_back(
+            xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, y, geometry->width, 1, ~0u));
     }
-    const QByteArray bytes(reinterpret_cast<const char*>(xcb_get_image_data(image)),
-                           xcb_get_image_data_length(image));
-    std::free(image);
-    return std::size_t(qHash(bytes)) | 1u;
+    std::free(geometry);
+    QByteArray bytes;
+    bool read = true;
+    for (const xcb_get_image_cookie_t& cookie : cookies) {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(x, cookie, nullptr);
+        if (image == nullptr) {
+            read = false;
+            continue;
+        }
+        bytes.append(reinterpret_cast<const char*>(xcb_get_image_data(image)),
+                     xcb_get_image_data_length(image));
+        std::free(image);
+    }
+    return read ? std::size_t(qHash(bytes)) | 1u : 0;
 }
 
 struct Launch {
