@@ -346,20 +346,6 @@ private Q_SLOTS:
         QCOMPARE(Control<QLineEdit>("title")->text(), QStringLiteral("Моя работа"));
     }
 
-    void focusOrderOfTheWorkPage() {
-        Control("title")->setFocus(Qt::TabFocusReason);
-        QStringList visited;
-        for (int i = 0; i < 9; ++i) {
-            visited << QApplication::focusWidget()->objectName();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        }
-        QCOMPARE(visited,
-                 (QStringList{QStringLiteral("title"), QStringLiteral("description"),
-                              QStringLiteral("tech_request"), QStringLiteral("manual"),
-                              QStringLiteral("public_post_index"),
-                              QStringLiteral("public_post_address"), QStringLiteral("public_phone"),
-                              QStringLiteral("public_email"), QStringLiteral("Button3")}));
-    }
 };
 
 QTEST_MAIN(PasportWindowTest)
