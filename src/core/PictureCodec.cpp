@@ -182,6 +182,17 @@ QString Named(const QString& name) {
     return QDir::toNativeSeparators(name);
 }
 
+// A picture side after libjpeg's DCT scaling by 1/denominator, rounded up as libjpeg does.
+int ScaledSide(int side, int denominator) {
+    return (side + denominator - 1) / denominator;
+}
+
+// Full size with the best-quality settings, or scaled down by libjpeg with its fast settings.
+struct DecodeSettings {
+    int scaleDenominator = 1;
+    bool fast = false;
+};
+
 }  // namespace
 
 struct PictureDecoder::State {
@@ -293,6 +304,16 @@ struct PictureDecoder::State {
     bool IsCmyk() const {
         return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     }
+
+    [[noreturn]] void CannotScale(PictureSize target) const {
+        throw AppError(QStringLiteral("Изображение «%1» нельзя уменьшить до %2 × %3 точек")
+                           .arg(Named(name))
+                           .arg(target.width)
+                           .arg(target.height));
+    }
+
+    // Decodes once, sampled to target with the centre rule.
+    RgbPicture Decode(PictureSize target, DecodeSettings settings);
 };
 
 PictureDecoder::PictureDecoder(const QString& path, qint64 maxPixels)
@@ -342,20 +363,44 @@ RgbPicture PictureDecoder::DecodeSampled(PictureSize target) {
     State& s = *m_state;
     if (s.decoded || target.width < 1 || target.height < 1 || target.width > Size().width ||
         target.height > Size().height) {
-        throw AppError(QStringLiteral("Изображение «%1» нельзя уменьшить до %2 × %3 точек")
-                           .arg(Named(s.name))
-                           .arg(target.width)
-                           .arg(target.height));
+        s.CannotScale(target);
     }
+    return s.Decode(target, {});
+}
+
+RgbPicture PictureDecoder::DecodePreview(int side) {
+    State& s = *m_state;
+    const PictureSize upright = Size();
+    const PictureSize target = FitPictureSize(upright.width, upright.height, side);
+    if (s.decoded) {
+        s.CannotScale(target);
+    }
+    // The strongest of libjpeg's DCT scalings (1/8, 1/4, 1/2) that still leaves the target's
+    // pixels: most of the decoding work goes with the pixels it does not make.
+    int denominator = 8;
+    while (denominator > 1 && (ScaledSide(upright.width, denominator) < target.width ||
+                               ScaledSide(upright.height, denominator) < target.height)) {
+        denominator /= 2;
+    }
+    return s.Decode(target, {denominator, true});
+}
+
+RgbPicture PictureDecoder::State::Decode(PictureSize target, DecodeSettings settings) {
+    State& s = *this;
     s.decoded = true;
-    const SamplingPlan plan = PlanSampling(StoredSize(), s.orientation, target);
+    const PictureSize stored{ScaledSide(int(info.image_width), settings.scaleDenominator),
+                             ScaledSide(int(info.image_height), settings.scaleDenominator)};
+    const SamplingPlan plan = PlanSampling(stored, s.orientation, target);
     const bool cmyk = s.IsCmyk();
     // Photoshop writes CMYK inverted and marks it with its Adobe marker.
     const bool inverted = s.info.saw_Adobe_marker != 0;
     const int components = cmyk ? 4 : 3;
     RgbPicture picture{target.width, target.height,
                        std::vector<unsigned char>(std::size_t(target.width) * target.height * 3)};
-    std::vector<unsigned char> rowBuffer(std::size_t(s.info.image_width) * components);
+    std::vector<unsigned char> rowBuffer(std::size_t(stored.width) * components);
+    const bool skipRows = settings.scaleDenominator == 1;
+    const auto storedWidth = JDIMENSION(stored.width);
+    const auto storedHeight = JDIMENSION(stored.height);
     unsigned char* const pixels = picture.pixels.data();
     const int* const columns = plan.storedColumns.data();
     const int along = int(plan.storedColumns.size());
@@ -369,17 +414,24 @@ RgbPicture PictureDecoder::DecodeSampled(PictureSize target) {
         // and arithmetic decoding pads cut data without a word: there the end stays an error.
         s.errors.tolerateEnd = !info.arith_code && !jpeg_has_multiple_scans(&info);
         info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-        info.dct_method = JDCT_ISLOW;
-        info.do_fancy_upsampling = TRUE;
+        info.scale_num = 1;
+        info.scale_denom = unsigned(settings.scaleDenominator);
+        info.dct_method = settings.fast ? JDCT_IFAST : JDCT_ISLOW;
+        info.do_fancy_upsampling = settings.fast ? FALSE : TRUE;
         jpeg_start_decompress(&info);
         s.started = true;
+        if (info.output_width != storedWidth || info.output_height != storedHeight) {
+            ERREXIT(&info, JERR_NOTIMPL);  // a scaling this libjpeg does not make
+        }
         JSAMPROW row = rowBuffer.data();
         // libjpeg-turbo 2.1 may return a stale row after a skip that starts inside a row group,
         // so a skip always starts at a group boundary.
         const unsigned group = unsigned(std::max(1, info.max_v_samp_factor));
         for (std::size_t i = 0; i < plan.storedRows.size(); ++i) {
             const unsigned wanted = unsigned(plan.storedRows[i]);
-            while (info.output_scanline < wanted && info.output_scanline % group != 0) {
+            // With DCT scaling every row is read: the scaled picture is small.
+            while (info.output_scanline < wanted &&
+                   (!skipRows || info.output_scanline % group != 0)) {
                 jpeg_read_scanlines(&info, &row, 1);
             }
             if (info.output_scanline < wanted) {

@@ -1,6 +1,8 @@
 #include <QImage>
 #include <QTest>
 #include <QTransform>
+#include <array>
+#include <cmath>
 
 #include "AppError.h"
 #include "PictureCodec.h"
@@ -14,6 +16,8 @@ class PictureCodecTest : public QObject {
 private Q_SLOTS:
     void SamplingMatchesFullDecode_data();
     void SamplingMatchesFullDecode();
+    void PreviewShowsTheWholePictureSmall_data();
+    void PreviewShowsTheWholePictureSmall();
     void Orientation_data();
     void Orientation();
     void Colours_data();
@@ -131,6 +135,69 @@ void PictureCodecTest::SamplingMatchesFullDecode() {
             mismatch.isEmpty(),
             qPrintable(
                 QStringLiteral("%1 × %2: %3").arg(target.width).arg(target.height).arg(mismatch)));
+    }
+}
+
+void PictureCodecTest::PreviewShowsTheWholePictureSmall_data() {
+    SamplingMatchesFullDecode_data();
+}
+
+// The preview is scaled down by libjpeg, so its pixels are averages: on a picture of four flat
+// quarters, each quarter of the preview has the colour of the same quarter of the whole picture,
+// turned as the picture is.
+void PictureCodecTest::PreviewShowsTheWholePictureSmall() {
+    QFETCH(TestJpegSpec, spec);
+    const int components = TestJpegInputComponents(spec.colourSpace);
+    std::vector<unsigned char> quarters(std::size_t(spec.width) * spec.height * components);
+    for (int y = 0; y < spec.height; ++y) {
+        for (int x = 0; x < spec.width; ++x) {
+            const int quarter = (y * 2 / spec.height) * 2 + x * 2 / spec.width;
+            for (int c = 0; c < components; ++c) {
+                quarters[(std::size_t(y) * spec.width + x) * components + c] =
+                    static_cast<unsigned char>(30 + 60 * ((quarter + c) % 4));
+            }
+        }
+    }
+    const QByteArray jpeg = MakeTestJpeg(spec, quarters);
+    const QImage whole = ToImage(Decode(jpeg));
+    for (const int side : {1, 16, 160, 2000}) {
+        PictureDecoder decoder(jpeg, QStringLiteral("test.jpg"));
+        const QImage preview = ToImage(decoder.DecodePreview(side));
+        QCOMPARE(QSize(preview.width(), preview.height()), [&] {
+            const PictureSize fit = FitPictureSize(whole.width(), whole.height(), side);
+            return QSize(fit.width, fit.height);
+        }());
+        if (preview.width() < 8 || preview.height() < 8) {
+            continue;
+        }
+        const auto meanOf = [](const QImage& image, int quarter) {
+            const QRect area(quarter % 2 * image.width() / 2, quarter / 2 * image.height() / 2,
+                             image.width() / 2, image.height() / 2);
+            double sum[3] = {};
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    sum[0] += qRed(pixel);
+                    sum[1] += qGreen(pixel);
+                    sum[2] += qBlue(pixel);
+                }
+            }
+            const double count = double(area.width()) * area.height();
+            return std::array<double, 3>{sum[0] / count, sum[1] / count, sum[2] / count};
+        };
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const auto expected = meanOf(whole, quarter);
+            const auto shown = meanOf(preview, quarter);
+            for (int c = 0; c < 3; ++c) {
+                QVERIFY2(std::abs(expected[c] - shown[c]) < 16,
+                         qPrintable(QStringLiteral("side %1, quarter %2, channel %3: %4 for %5")
+                                        .arg(side)
+                                        .arg(quarter)
+                                        .arg(c)
+                                        .arg(shown[c])
+                                        .arg(expected[c])));
+            }
+        }
     }
 }
 
@@ -379,14 +446,21 @@ void PictureCodecTest::BadFiles_data() {
 void PictureCodecTest::BadFiles() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
-    try {
-        PictureDecoder decoder(bytes, QStringLiteral("bad.jpg"));
-        PreparePicture(decoder);
-        QFAIL("no error raised");
-    } catch (const AppError& error) {
-        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
-        QVERIFY2(error.message().contains(QStringLiteral("«bad.jpg»")),
-                 qPrintable(error.message()));
+    // The picture-open dialog's preview fails on the same files with the same messages.
+    for (const bool preview : {false, true}) {
+        try {
+            PictureDecoder decoder(bytes, QStringLiteral("bad.jpg"));
+            if (preview) {
+                decoder.DecodePreview(160);
+            } else {
+                PreparePicture(decoder);
+            }
+            QFAIL(preview ? "no error raised by the preview" : "no error raised");
+        } catch (const AppError& error) {
+            QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QStringLiteral("«bad.jpg»")),
+                     qPrintable(error.message()));
+        }
     }
 }
 
