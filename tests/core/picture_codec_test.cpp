@@ -14,21 +14,21 @@ class PictureCodecTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void SamplingMatchesFullDecode_data();
-    void SamplingMatchesFullDecode();
-    void PreviewShowsTheWholePictureSmall_data();
-    void PreviewShowsTheWholePictureSmall();
-    void Orientation_data();
-    void Orientation();
-    void Colours_data();
-    void Colours();
-    void EncodedFile_data();
-    void EncodedFile();
-    void NoisyPictureOutgrowsTheFirstOutputChunk();
-    void MissingEndMarker_data();
-    void MissingEndMarker();
-    void BadFiles_data();
-    void BadFiles();
+    void samplingMatchesFullDecode_data();
+    void samplingMatchesFullDecode();
+    void previewShowsTheWholePictureSmall_data();
+    void previewShowsTheWholePictureSmall();
+    void orientation_data();
+    void orientation();
+    void colours_data();
+    void colours();
+    void encodedFile_data();
+    void encodedFile();
+    void noisyPictureOutgrowsTheFirstOutputChunk();
+    void missingEndMarker_data();
+    void missingEndMarker();
+    void badFiles_data();
+    void badFiles();
 };
 
 namespace {
@@ -79,7 +79,7 @@ QString FirstMismatch(const RgbPicture& whole, const RgbPicture& sampled) {
 
 }  // namespace
 
-void PictureCodecTest::SamplingMatchesFullDecode_data() {
+void PictureCodecTest::samplingMatchesFullDecode_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     const Sampling s420{{2, 2}, {1, 1}, {1, 1}};
     const Sampling s422{{2, 1}, {1, 1}, {1, 1}};
@@ -117,7 +117,7 @@ void PictureCodecTest::SamplingMatchesFullDecode_data() {
     QTest::newRow("EXIF upside down") << flipped;
 }
 
-void PictureCodecTest::SamplingMatchesFullDecode() {
+void PictureCodecTest::samplingMatchesFullDecode() {
     QFETCH(TestJpegSpec, spec);
     const QByteArray jpeg = MakeTestJpeg(spec);
     const RgbPicture whole = Decode(jpeg);
@@ -138,14 +138,14 @@ void PictureCodecTest::SamplingMatchesFullDecode() {
     }
 }
 
-void PictureCodecTest::PreviewShowsTheWholePictureSmall_data() {
-    SamplingMatchesFullDecode_data();
+void PictureCodecTest::previewShowsTheWholePictureSmall_data() {
+    samplingMatchesFullDecode_data();
 }
 
 // The preview is scaled down by libjpeg, so its pixels are averages: on a picture of four flat
 // quarters, each quarter of the preview has the colour of the same quarter of the whole picture,
 // turned as the picture is.
-void PictureCodecTest::PreviewShowsTheWholePictureSmall() {
+void PictureCodecTest::previewShowsTheWholePictureSmall() {
     QFETCH(TestJpegSpec, spec);
     const int components = TestJpegInputComponents(spec.colourSpace);
     std::vector<unsigned char> quarters(std::size_t(spec.width) * spec.height * components);
@@ -201,7 +201,7 @@ void PictureCodecTest::PreviewShowsTheWholePictureSmall() {
     }
 }
 
-void PictureCodecTest::Orientation_data() {
+void PictureCodecTest::orientation_data() {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QTransform>("transform");
     QTest::addColumn<bool>("mirrorX");
@@ -218,7 +218,7 @@ void PictureCodecTest::Orientation_data() {
     QTest::newRow("8 turned left") << 8 << QTransform().rotate(270) << false << false;
 }
 
-void PictureCodecTest::Orientation() {
+void PictureCodecTest::orientation() {
     QFETCH(int, orientation);
     QFETCH(QTransform, transform);
     QFETCH(bool, mirrorX);
@@ -235,7 +235,7 @@ void PictureCodecTest::Orientation() {
     QCOMPARE(ToImage(decoder.DecodeSampled(decoder.Size())), expected);
 }
 
-void PictureCodecTest::Colours_data() {
+void PictureCodecTest::colours_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     QTest::addColumn<QByteArray>("samples");  // one pixel, repeated over the picture
     QTest::addColumn<QColor>("expected");
@@ -258,7 +258,7 @@ void PictureCodecTest::Colours_data() {
     QTest::newRow("YCbCr file") << ycc << QByteArray("\xc8\x64\x32") << QColor(200, 100, 50);
 }
 
-void PictureCodecTest::Colours() {
+void PictureCodecTest::colours() {
     QFETCH(TestJpegSpec, spec);
     QFETCH(QByteArray, samples);
     QFETCH(QColor, expected);
@@ -276,7 +276,7 @@ void PictureCodecTest::Colours() {
              qPrintable(actual.name() + QStringLiteral(" instead of ") + expected.name()));
 }
 
-void PictureCodecTest::EncodedFile_data() {
+void PictureCodecTest::encodedFile_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -288,7 +288,7 @@ void PictureCodecTest::EncodedFile_data() {
     QTest::newRow("CMYK becomes colour") << Spec(1000, 1, JCS_CMYK) << 300 << 1;
 }
 
-void PictureCodecTest::EncodedFile() {
+void PictureCodecTest::encodedFile() {
     QFETCH(TestJpegSpec, spec);
     QFETCH(int, width);
     QFETCH(int, height);
@@ -309,7 +309,7 @@ void PictureCodecTest::EncodedFile() {
     QCOMPARE(reread.Size(), (PictureSize{width, height}));
 }
 
-void PictureCodecTest::NoisyPictureOutgrowsTheFirstOutputChunk() {
+void PictureCodecTest::noisyPictureOutgrowsTheFirstOutputChunk() {
     RgbPicture noise{300, 300, TestJpegSamples(300, 300, 3, 99)};
     for (std::size_t i = 0; i < noise.pixels.size(); ++i) {
         noise.pixels[i] = static_cast<unsigned char>(noise.pixels[i] * 4 + i % 251);
@@ -349,7 +349,7 @@ QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
 
 }  // namespace
 
-void PictureCodecTest::MissingEndMarker_data() {
+void PictureCodecTest::missingEndMarker_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     QTest::addColumn<bool>("fitted");  // sampled to the picture area, else decoded whole
     const Sampling s420{{2, 2}, {1, 1}, {1, 1}};
@@ -363,7 +363,7 @@ void PictureCodecTest::MissingEndMarker_data() {
 }
 
 // Every viewer shows a baseline file that lacks only its end-of-image marker.
-void PictureCodecTest::MissingEndMarker() {
+void PictureCodecTest::missingEndMarker() {
     QFETCH(TestJpegSpec, spec);
     QFETCH(bool, fitted);
     const QByteArray whole = MakeTestJpeg(spec);
@@ -382,7 +382,7 @@ void PictureCodecTest::MissingEndMarker() {
     }
 }
 
-void PictureCodecTest::BadFiles_data() {
+void PictureCodecTest::badFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     const QByteArray good = MakeTestJpeg(Spec(200, 120));
@@ -443,7 +443,7 @@ void PictureCodecTest::BadFiles_data() {
         << MakeTestJpeg(scans) << QStringLiteral("больше 500 проходов");
 }
 
-void PictureCodecTest::BadFiles() {
+void PictureCodecTest::badFiles() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     // The picture-open dialog's preview fails on the same files with the same messages.

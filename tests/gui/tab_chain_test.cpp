@@ -4,9 +4,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "FindControl.h"
-#include "ScriptedPlatform.h"
-#include "TPasport.h"
+#include "PassportWindowFixture.h"
 
 namespace {
 
@@ -17,16 +15,9 @@ const QString kTabStrip = QStringLiteral("tabs");
 
 // Tab and Shift+Tab walk one chain through the window: the tab strip, the shown page's controls
 // in their order, the bottom row, and round again. The keys go to the window as the keyboard's do.
-class TabChainTest : public QObject {
+class TabChainTest : public QObject, protected PassportWindowFixture {
     Q_OBJECT
 
-    ScriptedPlatform m_platform;
-    std::unique_ptr<TPasport> m_window;
-
-    template <typename T = QWidget>
-    T* Control(const char* name) {
-        return FindControl<T>(m_window.get(), name);
-    }
     QTabBar* TabStrip() { return Control<QTabWidget>("SectionsTabs")->tabBar(); }
 
     QString FocusedName() {
