@@ -338,7 +338,6 @@ private Q_SLOTS:
         QVERIFY(m_window->isVisible());
         QCOMPARE(Control<QLineEdit>("title")->text(), QStringLiteral("Моя работа"));
     }
-
 };
 
 QTEST_MAIN(PasportWindowTest)
