@@ -5,10 +5,10 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "PictureCodec.h"
 
 namespace {
@@ -44,20 +44,6 @@ QByteArray MakePhoto(const Photo& photo) {
         }
     }
     return EncodePictureJpeg(picture, photo.progressive);
-}
-
-template <typename Work>
-double MedianMilliseconds(int runs, Work&& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 }  // namespace

@@ -50,14 +50,7 @@ class TabChainTest : public QObject, protected PassportWindowFixture {
     }
 
 private Q_SLOTS:
-    void init() {
-        m_platform = ScriptedPlatform();
-        m_window = std::make_unique<TPasport>(m_platform);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    }
+    void init() { QVERIFY(OpenActiveWindow()); }
     void cleanup() { m_window.reset(); }
 
     void theWindowOpensWithTheTabStripFocused() { QCOMPARE(FocusedName(), kTabStrip); }
