@@ -1,6 +1,7 @@
 #include "DocumentOpener.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
@@ -16,9 +17,12 @@ namespace {
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kOpenUriInterface = QStringLiteral("org.freedesktop.portal.OpenURI");
-// The portal answers at once (it asks the user later, on its own); a bus that does not answer
-// soon leaves the document to the opener.
-constexpr int kPortalTimeoutMs = 5000;
+// Whether the portal's error means it did not take the document. A portal that has not answered
+// in time may still open it, and the document is not opened twice.
+bool PortalRefused(const QDBusError& error) {
+    return error.isValid() && error.type() != QDBusError::NoReply &&
+           error.type() != QDBusError::Timeout && error.type() != QDBusError::TimedOut;
+}
 
 }  // namespace
 
@@ -59,11 +63,10 @@ void DocumentOpener::OpenThroughPortal(const QString& path) {
          << QVariantMap{{QStringLiteral("writable"), false}, {QStringLiteral("ask"), false}};
     // The message holds its own copy of the descriptor.
     document.close();
-    auto* watcher =
-        new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call, kPortalTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, path](auto* finished) {
         // No portal on the bus, one without OpenFile, or one that refuses: the opener's turn.
-        if (finished->isError()) {
+        if (PortalRefused(finished->error())) {
             StartOpener(path);
         }
         finished->deleteLater();

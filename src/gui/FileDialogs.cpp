@@ -60,6 +60,8 @@ PictureOpenDialog::PictureOpenDialog(QWidget* parent) : QFileDialog(parent) {
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
         grid->addWidget(m_pane, 1, grid->columnCount(), Qt::AlignTop);
     }
+    // Room for the list beside the pane.
+    resize(sizeHint().expandedTo(QSize(760, 420)));
     connect(this, &QFileDialog::currentChanged, this, &PictureOpenDialog::ShowPreviewOf);
     connect(&m_watcher, &QFutureWatcher<PicturePreview>::finished, this,
             &PictureOpenDialog::PreviewReady);
