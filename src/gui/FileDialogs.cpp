@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
+#include <QThreadPool>
+#include <memory>
 #include <new>
 
 #include "AppError.h"
@@ -85,7 +87,13 @@ void PictureOpenDialog::StartNextPreview() {
     if (m_decodedPath.isEmpty()) {
         return;
     }
-    m_watcher.setFuture(QtConcurrent::run(MakePicturePreview, m_decodedPath, kPreviewSide));
+    auto promise = std::make_shared<QPromise<PicturePreview>>();
+    m_watcher.setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, path = m_decodedPath] {
+        promise->start();
+        promise->addResult(MakePicturePreview(path, kPreviewSide));
+        promise->finish();
+    });
 }
 
 void PictureOpenDialog::PreviewReady() {
