@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 
@@ -96,10 +97,8 @@ class FileDialogsTest : public QObject {
     QString m_paneText;
     QString m_paneToolTip;
 
-    // Clicks the file in the dialog's list, as the user would, and waits until the pane shows a
-    // picture of the given size, or its text when no size is given; empty when it does.
-    QString ClickFileAndWaitForPreview(PictureOpenDialog* dialog, const QString& path,
-                                       QSize preview) {
+    // Clicks the file in the dialog's list, as the user would; empty when it could.
+    static QString ClickFile(PictureOpenDialog* dialog, const QString& path) {
         auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
         auto* model = list ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
         if (!model) {
@@ -114,10 +113,21 @@ class FileDialogsTest : public QObject {
             return QStringLiteral("file not listed");
         }
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+        return {};
+    }
+
+    // Clicks the file and waits until the pane shows a picture of the given size, or its text
+    // when no size is given; empty when it does.
+    QString ClickFileAndWaitForPreview(PictureOpenDialog* dialog, const QString& path,
+                                       QSize preview) {
+        if (QString failure = ClickFile(dialog, path); !failure.isEmpty()) {
+            return failure;
+        }
         QLabel* pane = dialog->PreviewPane();
         const auto shown = [pane, preview] {
             return preview.isEmpty() ? !pane->text().isEmpty() : pane->pixmap().size() == preview;
         };
+        QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired() && !shown()) {
             QTest::qWait(10);
         }
@@ -127,6 +137,33 @@ class FileDialogsTest : public QObject {
     }
 
 private Q_SLOTS:
+    // The user moves on while a big picture is still being decoded: the pane ends with the
+    // picture chosen last, never with the one decoded late.
+    void pictureDialogShowsTheLatestChoice() {
+        const QString folder = m_folder.filePath(QStringLiteral("latest"));
+        QDir().mkpath(folder);
+        RgbPicture big{4000, 3000, std::vector<unsigned char>(std::size_t(4000) * 3000 * 3, 128)};
+        WriteAll(folder + QStringLiteral("/big.jpg"), EncodePictureJpeg(big, true));
+        WriteAll(folder + QStringLiteral("/small.jpg"), TestJpeg(90, 60));
+        QString outcome = QStringLiteral("no dialog");
+        QSize shownAtTheEnd;
+        WhenShown<PictureOpenDialog>([&](PictureOpenDialog* dialog) {
+            dialog->setDirectory(folder);
+            outcome = ClickFile(dialog, folder + QStringLiteral("/big.jpg"));
+            if (outcome.isEmpty()) {
+                outcome = ClickFileAndWaitForPreview(dialog, folder + QStringLiteral("/small.jpg"),
+                                                     QSize(90, 60));
+            }
+            QThreadPool::globalInstance()->waitForDone();
+            QTest::qWait(50);  // the late result's signal, had it been shown
+            shownAtTheEnd = dialog->PreviewPane()->pixmap().size();
+            dialog->reject();
+        });
+        m_platform.ChooseOpenFile(nullptr, {QStringLiteral("JPEG (*.jpg)")});
+        QCOMPARE(outcome, QString());
+        QCOMPARE(shownAtTheEnd, QSize(90, 60));
+    }
+
     // A FIFO is not listed, but a typed name can still point the preview at one: it is refused
     // without opening it, which would wait for a writer.
     void previewRefusesWhatIsNotARegularFile() {
