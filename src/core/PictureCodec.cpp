@@ -3,7 +3,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
@@ -12,6 +11,7 @@
 
 #include "AppError.h"
 #include "PictureExif.h"
+#include "WorkingFiles.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -299,12 +299,12 @@ PictureDecoder::PictureDecoder(const QString& path, qint64 maxPixels)
     : m_state(std::make_unique<State>()) {
     m_state->name = path;
     m_state->maxPixels = maxPixels;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    OpenedFile opened = OpenRegularFileForReading(path);
+    if (!opened.file) {
         throw AppError(QStringLiteral("Не удается открыть файл изображения «%1»: %2")
-                           .arg(Named(path), file->errorString()));
+                           .arg(Named(path), opened.reason));
     }
-    m_state->device = std::move(file);
+    m_state->device = std::move(opened.file);
     m_state->ReadHeader();
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "AppError.h"
+#include "WorkingFiles.h"
 
 namespace {
 
@@ -100,12 +101,12 @@ DocPtr Parse(const QByteArray& text, const char* url, const ErrorCapture& errors
 }
 
 QByteArray ReadWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const OpenedFile opened = OpenRegularFileForReading(path);
+    if (!opened.file) {
         throw AppError(QStringLiteral("Не удается прочитать файл «%1»: %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+                           .arg(QDir::toNativeSeparators(path), opened.reason));
     }
-    return file.readAll();
+    return opened.file->readAll();
 }
 
 }  // namespace
