@@ -144,12 +144,13 @@ bool WriteWhole(int fd, const QByteArray& bytes) {
 }
 #endif
 
-}  // namespace
-
+// The message of a file that cannot be created, as every writer reports it.
 QString FileCreateErrorMessage(const QString& path, const QString& reason) {
     return QStringLiteral("Не удается создать файл «%1»: %2")
         .arg(QDir::toNativeSeparators(path), reason);
 }
+
+}  // namespace
 
 QString PreviewFolderIn(const QString& parent) {
 #ifdef Q_OS_WIN

@@ -12,22 +12,22 @@ class PictureCodecTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void SamplingMatchesFullDecode_data();
-    void SamplingMatchesFullDecode();
-    void Orientation_data();
-    void Orientation();
-    void Colours_data();
-    void Colours();
-    void EncodedFile_data();
-    void EncodedFile();
-    void NoisyPictureOutgrowsTheFirstOutputChunk();
-    void MissingEndMarker_data();
-    void MissingEndMarker();
-    void BadFiles_data();
-    void BadFiles();
-    void CostlyProgressionIsRefusedAtTheHeader();
-    void PhotosWithinTheSizeLimitAreRead_data();
-    void PhotosWithinTheSizeLimitAreRead();
+    void samplingMatchesFullDecode_data();
+    void samplingMatchesFullDecode();
+    void orientation_data();
+    void orientation();
+    void colours_data();
+    void colours();
+    void encodedFile_data();
+    void encodedFile();
+    void noisyPictureOutgrowsTheFirstOutputChunk();
+    void missingEndMarker_data();
+    void missingEndMarker();
+    void badFiles_data();
+    void badFiles();
+    void costlyProgressionIsRefusedAtTheHeader();
+    void photosWithinTheSizeLimitAreRead_data();
+    void photosWithinTheSizeLimitAreRead();
 };
 
 namespace {
@@ -78,7 +78,7 @@ QString FirstMismatch(const RgbPicture& whole, const RgbPicture& sampled) {
 
 }  // namespace
 
-void PictureCodecTest::SamplingMatchesFullDecode_data() {
+void PictureCodecTest::samplingMatchesFullDecode_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     const Sampling s420{{2, 2}, {1, 1}, {1, 1}};
     const Sampling s422{{2, 1}, {1, 1}, {1, 1}};
@@ -116,7 +116,7 @@ void PictureCodecTest::SamplingMatchesFullDecode_data() {
     QTest::newRow("EXIF upside down") << flipped;
 }
 
-void PictureCodecTest::SamplingMatchesFullDecode() {
+void PictureCodecTest::samplingMatchesFullDecode() {
     QFETCH(TestJpegSpec, spec);
     const QByteArray jpeg = MakeTestJpeg(spec);
     const RgbPicture whole = Decode(jpeg);
@@ -137,7 +137,7 @@ void PictureCodecTest::SamplingMatchesFullDecode() {
     }
 }
 
-void PictureCodecTest::Orientation_data() {
+void PictureCodecTest::orientation_data() {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QTransform>("transform");
     QTest::addColumn<bool>("mirrorX");
@@ -154,7 +154,7 @@ void PictureCodecTest::Orientation_data() {
     QTest::newRow("8 turned left") << 8 << QTransform().rotate(270) << false << false;
 }
 
-void PictureCodecTest::Orientation() {
+void PictureCodecTest::orientation() {
     QFETCH(int, orientation);
     QFETCH(QTransform, transform);
     QFETCH(bool, mirrorX);
@@ -171,7 +171,7 @@ void PictureCodecTest::Orientation() {
     QCOMPARE(ToImage(decoder.DecodeSampled(decoder.Size())), expected);
 }
 
-void PictureCodecTest::Colours_data() {
+void PictureCodecTest::colours_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     QTest::addColumn<QByteArray>("samples");  // one pixel, repeated over the picture
     QTest::addColumn<QColor>("expected");
@@ -194,7 +194,7 @@ void PictureCodecTest::Colours_data() {
     QTest::newRow("YCbCr file") << ycc << QByteArray("\xc8\x64\x32") << QColor(200, 100, 50);
 }
 
-void PictureCodecTest::Colours() {
+void PictureCodecTest::colours() {
     QFETCH(TestJpegSpec, spec);
     QFETCH(QByteArray, samples);
     QFETCH(QColor, expected);
@@ -212,7 +212,7 @@ void PictureCodecTest::Colours() {
              qPrintable(actual.name() + QStringLiteral(" instead of ") + expected.name()));
 }
 
-void PictureCodecTest::EncodedFile_data() {
+void PictureCodecTest::encodedFile_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -224,7 +224,7 @@ void PictureCodecTest::EncodedFile_data() {
     QTest::newRow("CMYK becomes colour") << Spec(1000, 1, JCS_CMYK) << 300 << 1;
 }
 
-void PictureCodecTest::EncodedFile() {
+void PictureCodecTest::encodedFile() {
     QFETCH(TestJpegSpec, spec);
     QFETCH(int, width);
     QFETCH(int, height);
@@ -245,7 +245,7 @@ void PictureCodecTest::EncodedFile() {
     QCOMPARE(reread.Size(), (PictureSize{width, height}));
 }
 
-void PictureCodecTest::NoisyPictureOutgrowsTheFirstOutputChunk() {
+void PictureCodecTest::noisyPictureOutgrowsTheFirstOutputChunk() {
     RgbPicture noise{300, 300, TestJpegSamples(300, 300, 3, 99)};
     for (std::size_t i = 0; i < noise.pixels.size(); ++i) {
         noise.pixels[i] = static_cast<unsigned char>(noise.pixels[i] * 4 + i % 251);
@@ -302,7 +302,7 @@ QByteArray CostlyProgression(int width, int height) {
 
 }  // namespace
 
-void PictureCodecTest::MissingEndMarker_data() {
+void PictureCodecTest::missingEndMarker_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     QTest::addColumn<bool>("fitted");  // sampled to the picture area, else decoded whole
     const Sampling s420{{2, 2}, {1, 1}, {1, 1}};
@@ -316,7 +316,7 @@ void PictureCodecTest::MissingEndMarker_data() {
 }
 
 // Every viewer shows a baseline file that lacks only its end-of-image marker.
-void PictureCodecTest::MissingEndMarker() {
+void PictureCodecTest::missingEndMarker() {
     QFETCH(TestJpegSpec, spec);
     QFETCH(bool, fitted);
     const QByteArray whole = MakeTestJpeg(spec);
@@ -335,7 +335,7 @@ void PictureCodecTest::MissingEndMarker() {
     }
 }
 
-void PictureCodecTest::BadFiles_data() {
+void PictureCodecTest::badFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     const QByteArray good = MakeTestJpeg(Spec(200, 120));
@@ -422,7 +422,7 @@ void PictureCodecTest::BadFiles_data() {
         << MakeTestJpeg(scans) << QStringLiteral("больше 500 проходов");
 }
 
-void PictureCodecTest::BadFiles() {
+void PictureCodecTest::badFiles() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     try {
@@ -436,7 +436,7 @@ void PictureCodecTest::BadFiles() {
     }
 }
 
-void PictureCodecTest::CostlyProgressionIsRefusedAtTheHeader() {
+void PictureCodecTest::costlyProgressionIsRefusedAtTheHeader() {
     QVERIFY_THROWS_EXCEPTION(AppError,
                              PictureDecoder(CostlyProgression(20000, 20000), QStringLiteral("x")));
     // The same scans over a small picture are cheap.
@@ -446,7 +446,7 @@ void PictureCodecTest::CostlyProgressionIsRefusedAtTheHeader() {
 
 // The work allowed scales with the largest picture allowed: photos half that size are read in
 // every layout, so are progressive 4:2:0 photos of the largest size.
-void PictureCodecTest::PhotosWithinTheSizeLimitAreRead_data() {
+void PictureCodecTest::photosWithinTheSizeLimitAreRead_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     QTest::addColumn<int>("share");  // of the largest picture allowed, in per cent
     const Sampling s444{{1, 1}, {1, 1}, {1, 1}};
@@ -461,7 +461,7 @@ void PictureCodecTest::PhotosWithinTheSizeLimitAreRead_data() {
     QTest::newRow("progressive 4:4:4, arithmetic coding") << arithmetic << 50;
 }
 
-void PictureCodecTest::PhotosWithinTheSizeLimitAreRead() {
+void PictureCodecTest::photosWithinTheSizeLimitAreRead() {
     QFETCH(TestJpegSpec, spec);
     QFETCH(int, share);
     try {

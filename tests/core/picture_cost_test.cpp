@@ -10,9 +10,9 @@ class PictureCostTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void Measured_data();
-    void Measured();
-    void DevicePositionIsKept();
+    void measured_data();
+    void measured();
+    void devicePositionIsKept();
 };
 
 namespace {
@@ -44,7 +44,7 @@ QByteArray UpToScan(const QByteArray& jpeg, int scan) {
 
 }  // namespace
 
-void PictureCostTest::Measured_data() {
+void PictureCostTest::measured_data() {
     QTest::addColumn<QByteArray>("jpeg");
     QTest::addColumn<int>("scans");
     QTest::addColumn<qint64>("coefficients");
@@ -70,7 +70,7 @@ void PictureCostTest::Measured_data() {
     QTest::newRow("empty") << QByteArray() << 0 << qint64(0);
 }
 
-void PictureCostTest::Measured() {
+void PictureCostTest::measured() {
     QFETCH(QByteArray, jpeg);
     QFETCH(int, scans);
     QFETCH(qint64, coefficients);
@@ -79,7 +79,7 @@ void PictureCostTest::Measured() {
     QCOMPARE(cost.coefficients, coefficients);
 }
 
-void PictureCostTest::DevicePositionIsKept() {
+void PictureCostTest::devicePositionIsKept() {
     QByteArray jpeg = MakeTestJpeg(Spec(64, 64, JCS_GRAYSCALE, true));
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::ReadOnly);

@@ -13,12 +13,12 @@ class PictureCommandTest : public QObject {
 
 private Q_SLOTS:
     void init();
-    void WritesThePictureAsTheProgramMakesIt_data();
-    void WritesThePictureAsTheProgramMakesIt();
-    void Failures_data();
-    void Failures();
-    void PathsThatAreNoFiles_data();
-    void PathsThatAreNoFiles();
+    void writesThePictureAsTheProgramMakesIt_data();
+    void writesThePictureAsTheProgramMakesIt();
+    void failures_data();
+    void failures();
+    void pathsThatAreNoFiles_data();
+    void pathsThatAreNoFiles();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -34,7 +34,7 @@ struct Run {
 // A run that has not ended after ten seconds is taken for one that waits on a pipe or a device.
 Run RunEwz(const QStringList& arguments) {
     QProcess process;
-    process.start(QStringLiteral(VELMORA_BINARY_DIR "/ewz"), arguments);
+    process.start(QStringLiteral(VELMORA_EWZ_PATH), arguments);
     if (!process.waitForStarted() || !process.waitForFinished(10'000)) {
         return {};
     }
@@ -100,14 +100,14 @@ void PictureCommandTest::init() {
     QVERIFY(m_folder->isValid());
 }
 
-void PictureCommandTest::WritesThePictureAsTheProgramMakesIt_data() {
+void PictureCommandTest::writesThePictureAsTheProgramMakesIt_data() {
     QTest::addColumn<QByteArray>("input");
     QTest::newRow("baseline 800x600") << Gradient(800, 600, false);
     QTest::newRow("progressive 333x1000") << Gradient(333, 1000, true);
     QTest::newRow("small picture kept") << Gradient(40, 30, false);
 }
 
-void PictureCommandTest::WritesThePictureAsTheProgramMakesIt() {
+void PictureCommandTest::writesThePictureAsTheProgramMakesIt() {
     QFETCH(QByteArray, input);
     const QString in = m_folder->filePath(QStringLiteral("in.jpg"));
     const QString out = m_folder->filePath(QStringLiteral("out.jpg"));
@@ -120,7 +120,7 @@ void PictureCommandTest::WritesThePictureAsTheProgramMakesIt() {
     QCOMPARE(Read(out), PreparePicture(decoder).jpeg);
 }
 
-void PictureCommandTest::Failures_data() {
+void PictureCommandTest::failures_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("exitCode");
@@ -165,7 +165,7 @@ void PictureCommandTest::Failures_data() {
                                      << Gradient(10, 10, false) << 2 << QStringLiteral("usage:");
 }
 
-void PictureCommandTest::Failures() {
+void PictureCommandTest::failures() {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, input);
     QFETCH(int, exitCode);
@@ -205,7 +205,7 @@ bool MakeNode(const QString& kind, const QString& path) {
 }  // namespace
 
 // A pipe or a device named like a picture neither blocks the command nor is replaced by its output.
-void PictureCommandTest::PathsThatAreNoFiles_data() {
+void PictureCommandTest::pathsThatAreNoFiles_data() {
     QTest::addColumn<bool>("asInput");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
@@ -220,7 +220,7 @@ void PictureCommandTest::PathsThatAreNoFiles_data() {
     QTest::newRow("output: device") << false << QStringLiteral("device") << device;
 }
 
-void PictureCommandTest::PathsThatAreNoFiles() {
+void PictureCommandTest::pathsThatAreNoFiles() {
     QFETCH(bool, asInput);
     QFETCH(QString, kind);
     QFETCH(QString, reason);
