@@ -8,7 +8,6 @@
 #include <libxslt/xsltutils.h>
 
 #include <QDir>
-#include <QFile>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
