@@ -3,7 +3,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
@@ -11,7 +10,10 @@
 #include <cstdlib>
 
 #include "AppError.h"
+#include "PictureCost.h"
 #include "PictureExif.h"
+#include "PictureFailure.h"
+#include "WorkingFiles.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -28,6 +30,12 @@ constexpr int kMaxScans = 500;
 constexpr long kMemoryPerPixel = 8;
 constexpr long kMemoryOverhead = 64L * 1024 * 1024;
 constexpr int kTooManyScans = -1;
+// The decoding work allowed: this many coefficients for each pixel of the largest picture allowed.
+// Each scan of a pixel's component costs one: a progressive 4:2:0 photo costs 8 a pixel, a 4:4:4
+// one 14, so progressive photos of 200 megapixels pass (baseline ones are not measured: their data
+// bounds their work). A file whose scans cover the picture hundreds of times over is made to stall
+// the program; it is refused before a second of work instead of keeping the window frozen.
+constexpr qint64 kMaxCostPerPixel = 10;
 
 // libjpeg's default error handler calls exit(); ours jumps back to the guarded call instead.
 // Warnings that mean damaged or missing picture data end the decode as errors do.
@@ -217,44 +225,19 @@ struct PictureDecoder::State {
 
     // The Russian message for the error that libjpeg or a check of ours reported.
     [[noreturn]] void Fail() const {
-        const QString file = Named(name);
-        const QString detail = QString::fromLatin1(errors.text);
         // Whatever fails after the data ran out fails because it ran out.
-        switch (errors.sawEnd ? int(JWRN_JPEG_EOF) : errors.code) {
-            case JERR_INPUT_EMPTY:
-                throw AppError(
-                    QStringLiteral("Файл «%1» пуст: в нём нет изображения JPEG").arg(file));
-            case JERR_NO_SOI:
-                throw AppError(QStringLiteral("Файл «%1» не является изображением JPEG").arg(file));
-            case JWRN_JPEG_EOF:
-                throw AppError(QStringLiteral("Файл изображения «%1» обрывается: изображение "
-                                              "JPEG записано в нём не полностью")
-                                   .arg(file));
-            case JERR_IMAGE_TOO_BIG:
-                TooBig();
-            case JERR_OUT_OF_MEMORY:
-            case JERR_NO_BACKING_STORE:
-            case JERR_TFILE_CREATE:
-                throw AppError(QStringLiteral("Не хватает памяти, чтобы прочитать изображение «%1»")
-                                   .arg(file));
-            case JERR_BAD_PRECISION:
-            case JERR_NOT_COMPILED:
-            case JERR_NOTIMPL:
-            case JERR_CONVERSION_NOTIMPL:
-            case JERR_CCIR601_NOTIMPL:
-                throw AppError(QStringLiteral("Изображение «%1» записано в разновидности JPEG, "
-                                              "которую программа не читает (%2)")
-                                   .arg(file, detail));
-            case kTooManyScans:
-                throw AppError(QStringLiteral("Файл изображения «%1» повреждён: в нём больше %2 "
-                                              "проходов прогрессивного JPEG")
-                                   .arg(file)
-                                   .arg(kMaxScans));
-            default:
-                throw AppError(QStringLiteral("Файл изображения «%1» повреждён, изображение не "
-                                              "удается прочитать (%2)")
-                                   .arg(file, detail));
+        const int code = errors.sawEnd ? int(JWRN_JPEG_EOF) : errors.code;
+        if (code == JERR_IMAGE_TOO_BIG) {
+            TooBig();
         }
+        if (code == kTooManyScans) {
+            throw AppError(QStringLiteral("Файл изображения «%1» повреждён: в нём больше %2 "
+                                          "проходов прогрессивного JPEG")
+                               .arg(Named(name))
+                               .arg(kMaxScans));
+        }
+        throw AppError(PictureFailureMessage(
+            Named(name), {code, errors.pub.msg_parm.i[0], QString::fromLatin1(errors.text)}));
     }
 
     [[noreturn]] void TooBig() const {
@@ -264,6 +247,16 @@ struct PictureDecoder::State {
                            .arg(info.image_width)
                            .arg(info.image_height)
                            .arg(maxPixels / 1'000'000));
+    }
+
+    [[noreturn]] void TooCostly(int scans) const {
+        throw AppError(QStringLiteral("Изображение «%1» слишком трудоёмко для чтения: %2 × %3 "
+                                      "точек записаны в %4 проходах JPEG, и чтение заняло бы "
+                                      "слишком много времени")
+                           .arg(Named(name))
+                           .arg(info.image_width)
+                           .arg(info.image_height)
+                           .arg(scans));
     }
 
     void ReadHeader() {
@@ -291,6 +284,10 @@ struct PictureDecoder::State {
         }
         if (qint64(info.image_width) * info.image_height > maxPixels) {
             TooBig();
+        }
+        if (const JpegCost cost = MeasureJpegCost(*device);
+            cost.coefficients > maxPixels * kMaxCostPerPixel) {
+            TooCostly(cost.scans);
         }
         for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
             // The first EXIF block counts; other APP1 markers carry XMP and the like.
@@ -320,12 +317,12 @@ PictureDecoder::PictureDecoder(const QString& path, qint64 maxPixels)
     : m_state(std::make_unique<State>()) {
     m_state->name = path;
     m_state->maxPixels = maxPixels;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    OpenedFile opened = OpenRegularFileForReading(path);
+    if (!opened.file) {
         throw AppError(QStringLiteral("Не удается открыть файл изображения «%1»: %2")
-                           .arg(Named(path), file->errorString()));
+                           .arg(Named(path), opened.reason));
     }
-    m_state->device = std::move(file);
+    m_state->device = std::move(opened.file);
     m_state->ReadHeader();
 }
 

@@ -26,8 +26,8 @@ inline constexpr qint64 kMaxPreviewPixels = 50'000'000;
 inline constexpr int kPictureQuality = 90;
 
 // Reads one JPEG picture: the header at construction, then the sampled pixels. Every failure
-// (unreadable, not a JPEG, damaged, too big, unsupported) raises AppError with a Russian message
-// that names the file.
+// (no regular file, unreadable, not a JPEG, damaged, too big or too costly to decode, an
+// unsupported kind of JPEG) raises AppError with a Russian message that names the file.
 class PictureDecoder {
 public:
     // Opens the file and reads its header.
