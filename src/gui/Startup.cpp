@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTranslator>
 
+#include "PassportStyle.h"
 #include "Platform.h"
 #include "TForm1.h"
 #include "TPasport.h"
@@ -36,6 +37,7 @@ void PrepareApplication(QApplication& application) {
         icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     application.setWindowIcon(icon);
+    ApplyPassportStyle();
     // Qt's buttons and file dialogs speak Russian like the rest of the program.
     auto* translator = new QTranslator(&application);
     if (translator->load(QStringLiteral("qtbase_ru"),
