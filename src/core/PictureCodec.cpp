@@ -19,8 +19,15 @@
 // clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
-#include <jpegint.h>  // the decoder's IDCT and colour converter, which the sampling drives
 // clang-format on
+// The decoder's modules, which the sampling drives; upstream libjpeg-turbo does not install it
+// (Debian does), and without it every decode reconstructs whole rows.
+#if __has_include(<jpegint.h>)
+#include <jpegint.h>
+#define VELMORA_SPARSE_DECODE 1
+#else
+#define VELMORA_SPARSE_DECODE 0
+#endif
 
 namespace {
 
@@ -188,6 +195,7 @@ boolean EmptyOutputBuffer(j_compress_ptr info) {
 
 void TermDestination(j_compress_ptr) {}
 
+#if VELMORA_SPARSE_DECODE
 // Makes the decoder reconstruct only what the sampled pixels need. Its entropy decoder, inverse
 // DCT, upsampler and colour converter are routed through here: a block's coefficients are stored
 // and transformed only when one of its rows and one of its columns hold a sample that a sampled
@@ -448,6 +456,12 @@ private:
     unsigned m_mcuRowBlocks = 0;              // bit b: block b of an MCU lies in a needed row
     std::vector<unsigned> m_mcuColumnBlocks;  // the same for columns, for each MCU column
 };
+#else
+// Stands in where the decoder's modules cannot be reached.
+struct SparseReconstruction {
+    void Install(j_decompress_ptr, const std::vector<int>&, const std::vector<int>&) {}
+};
+#endif
 
 QString Named(const QString& name) {
     return QDir::toNativeSeparators(name);
@@ -668,7 +682,7 @@ RgbPicture PictureDecoder::State::Decode(PictureSize target, DecodeSettings sett
     const int width = target.width;
     // The full-size accurate decode reconstructs only the sampled pixels, and its converted rows
     // hold just the sampled columns; a scaled or fast one (a preview) is small enough as it is.
-    const bool sparseDecode = skipRows && !settings.fast;
+    const bool sparseDecode = VELMORA_SPARSE_DECODE && skipRows && !settings.fast;
     SparseReconstruction sparse;
 
     const bool decoded = Guarded(s.errors, [&] {
