@@ -1,0 +1,467 @@
+#include "PassportContent.h"
+
+#include <libxml/tree.h>
+
+#include <QSet>
+#include <algorithm>
+
+#include "AppError.h"
+#include "Base64.h"
+#include "CodePages.h"
+#include "ParticipantId.h"
+
+namespace {
+
+// What each control holds (the window's limits; a memo counts a line break as two characters).
+constexpr int kTitleLimit = 250;
+constexpr int kMemoLimit = 500;  // description, manual
+constexpr int kTechRequestLimit = 250;
+constexpr int kPostIndexLimit = 10;
+constexpr int kPostAddressLimit = 250;
+constexpr int kPhoneLimit = 150;
+constexpr int kEmailLimit = 150;
+constexpr int kNotesLimit = 2000;
+constexpr int kNameLimit = 50;
+constexpr int kOtherLanguageLimit = 50;
+constexpr int kCaptionLimit = 32767;
+constexpr int kPictureFileLimit = 300000;  // bytes of the working picture file the window reads
+constexpr int kBase64GroupsPerLine = 19;
+
+const QLatin1String kPicturePrefix("data:image/jpeg;base64,");
+
+QString Quoted(const QString& text) {
+    return QStringLiteral("«%1»").arg(text);
+}
+
+// A value short enough to stand in a message, line breaks shown as blanks.
+QString Shown(const QString& value) {
+    constexpr int kShownLength = 40;
+    QString shown = value.left(kShownLength);
+    shown.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return Quoted(value.size() > kShownLength ? shown + QStringLiteral("…") : shown);
+}
+
+QString Utf8(const xmlChar* text) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(text));
+}
+
+bool IsNamed(const xmlNode* node, const char* name) {
+    return node != nullptr && xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(name));
+}
+
+xmlNode* NextElement(xmlNode* node) {
+    while (node != nullptr && node->type != XML_ELEMENT_NODE) {
+        node = node->next;
+    }
+    return node;
+}
+
+xmlNode* FirstChildElement(xmlNode* parent) {
+    return parent ? NextElement(parent->children) : nullptr;
+}
+
+xmlNode* FollowingElement(xmlNode* node) {
+    return node ? NextElement(node->next) : nullptr;
+}
+
+std::optional<QString> Attribute(xmlNode* node, const char* name) {
+    xmlChar* value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    QString text = Utf8(value);
+    xmlFree(value);
+    return text;
+}
+
+QString Text(xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    QString text = Utf8(content);
+    xmlFree(content);
+    return text;
+}
+
+// A memo holds "\n" between its lines; the document's CR LF reaches us as "\n" already, a CR
+// written as a reference as itself.
+QString MemoFromDocument(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+int MemoDocumentLength(const QString& memo) {
+    return int(memo.size() + memo.count(QLatin1Char('\n')));
+}
+
+xmlNode* Expect(xmlNode* node, const char* name) {
+    if (!IsNamed(node, name)) {
+        throw UnexpectedStructure{node};
+    }
+    return node;
+}
+
+class Reader {
+public:
+    explicit Reader(std::vector<PassportProblem>& problems) : m_problems(problems) {}
+
+    ReadPassport Read(xmlNode* root);
+
+private:
+    void Problem(PassportProblemKind kind, xmlNode* node, const QString& detail) {
+        m_problems.push_back({kind, node ? int(xmlGetLineNo(node)) : 0, detail});
+    }
+    static QString Place(xmlNode* node, const char* attribute = nullptr) {
+        QString place = QStringLiteral("элемент %1").arg(Quoted(Utf8(node->name)));
+        if (attribute != nullptr) {
+            place += QStringLiteral(", атрибут %1").arg(Quoted(QString::fromLatin1(attribute)));
+        }
+        return place;
+    }
+    void CheckLength(xmlNode* node, const char* attribute, const QString& value, int length,
+                     int limit);
+    QString LineValue(xmlNode* node, const char* attribute, int limit);
+    QString LineText(xmlNode* node, int limit);
+    QString MemoText(xmlNode* node, int limit);
+    QByteArray HeldName(xmlNode* person, const char* attribute, bool throughOem);
+
+    void ReadSubjects(xmlNode* subjects);
+    void ReadLanguages(xmlNode* linguistics);
+    void ReadPersons(xmlNode* authors);
+    void ReadPublicRelations(xmlNode* relations);
+    void ReadPicture(xmlNode* img);
+
+    std::vector<PassportProblem>& m_problems;
+    ReadPassport m_passport;
+};
+
+void Reader::CheckLength(xmlNode* node, const char* attribute, const QString& value, int length,
+                         int limit) {
+    if (length > limit) {
+        Problem(PassportProblemKind::Limit, node,
+                QStringLiteral("%1: %2 знаков, а поле вмещает не больше %3 (%4)")
+                    .arg(Place(node, attribute))
+                    .arg(length)
+                    .arg(limit)
+                    .arg(Shown(value)));
+    }
+}
+
+QString Reader::LineValue(xmlNode* node, const char* attribute, int limit) {
+    const QString value = Attribute(node, attribute).value_or(QString());
+    CheckLength(node, attribute, value, int(value.size()), limit);
+    return value;
+}
+
+QString Reader::LineText(xmlNode* node, int limit) {
+    const QString value = Text(node);
+    CheckLength(node, nullptr, value, int(value.size()), limit);
+    return value;
+}
+
+QString Reader::MemoText(xmlNode* node, int limit) {
+    const QString value = MemoFromDocument(Text(node));
+    CheckLength(node, nullptr, value, MemoDocumentLength(value), limit);
+    return value;
+}
+
+// A name as its edit would hold it: typed names pass through Windows-1251 (the teacher's
+// patronymic through CP866 first), so a character lost on that way cannot be taken silently.
+QByteArray Reader::HeldName(xmlNode* person, const char* attribute, bool throughOem) {
+    const QString value =
+        LineValue(person, attribute, kNameLimit).normalized(QString::NormalizationForm_C);
+    const QString held =
+        throughOem ? ThroughWindows1251(ThroughOemCodePage(value)) : ThroughWindows1251(value);
+    if (held != value) {
+        qsizetype i = 0;
+        while (i < held.size() && i < value.size() && held.at(i) == value.at(i)) {
+            ++i;
+        }
+        Problem(PassportProblemKind::Limit, person,
+                QStringLiteral("%1: знака %2 в значении %3 нет в кодовой странице %4")
+                    .arg(Place(person, attribute), Quoted(value.mid(i, 1)), Shown(value),
+                         throughOem ? QStringLiteral("CP866") : QStringLiteral("Windows-1251")));
+    }
+    return ToWindows1251(held);
+}
+
+ReadPassport Reader::Read(xmlNode* root) {
+    PassportDocumentInput& input = m_passport.input;
+    xmlNode* work = Expect(FirstChildElement(Expect(root, "velmora")), "work");
+    input.title = LineValue(work, "title", kTitleLimit);
+    input.schoolYearId = Attribute(work, "sz_id").value_or(QString()).toInt();
+    input.storedUnixTime = Attribute(work, "stored").value_or(QString()).toLongLong();
+
+    xmlNode* node = FirstChildElement(work);
+    input.description = MemoText(Expect(node, "description"), kMemoLimit);
+    node = FollowingElement(node);
+    input.techRequest = LineText(Expect(node, "specification"), kTechRequestLimit);
+    node = FollowingElement(node);
+    input.manual = MemoText(Expect(node, "manual"), kMemoLimit);
+    node = FollowingElement(node);
+    ReadSubjects(Expect(node, "subjects"));
+    node = FollowingElement(node);
+    ReadPersons(Expect(node, "authors"));
+    node = FollowingElement(node);
+    ReadPublicRelations(Expect(node, "public_relations"));
+    // A saved passport has the picture before the comment, a preview after it.
+    for (node = FollowingElement(node); node != nullptr; node = FollowingElement(node)) {
+        if (IsNamed(node, "img")) {
+            ReadPicture(node);
+        } else {
+            input.notes = MemoText(Expect(node, "comment"), kNotesLimit);
+        }
+    }
+    return std::move(m_passport);
+}
+
+QString SubjectName(int id) {
+    const auto& titles = SubjectTitleTable();
+    const QString title = id >= 0 && id < int(titles.size()) ? titles[std::size_t(id)] : QString();
+    return title.isEmpty() ? Quoted(QString::number(id))
+                           : QStringLiteral("%1 (%2)").arg(Quoted(title)).arg(id);
+}
+
+// The section dialog allows at most two main sections (ids 1 to 21), the additional ones (22 and
+// 24) only beside a main one, and languages only under linguistics; the window assigns them in
+// ascending order, each once.
+void Reader::ReadSubjects(xmlNode* subjects) {
+    constexpr int kAdditionalForTeachers = 22;
+    constexpr int kContest = 24;
+    PassportDocumentInput& input = m_passport.input;
+    std::size_t slot = 0;
+    int previous = 0;
+    int mainCount = 0;
+    xmlNode* additional = nullptr;
+    for (xmlNode* subject = FirstChildElement(subjects); subject != nullptr;
+         subject = FollowingElement(subject)) {
+        Expect(subject, "subject");
+        const int id = Attribute(subject, "sb_id").value_or(QString()).toInt();
+        if (slot >= input.subjectIds.size()) {
+            throw UnexpectedStructure{subject};
+        }
+        if (id <= previous) {
+            Problem(PassportProblemKind::Sections, subject,
+                    QStringLiteral("%1: раздел %2 стоит после раздела %3, а разделы идут по "
+                                   "возрастанию номера, каждый один раз")
+                        .arg(Place(subject, "sb_id"), SubjectName(id), SubjectName(previous)));
+        }
+        previous = std::max(previous, id);
+        input.subjectIds[slot++] = id;
+        if (id >= 1 && id <= 21) {
+            ++mainCount;
+        } else if ((id == kAdditionalForTeachers || id == kContest) && additional == nullptr) {
+            additional = subject;
+        }
+        if (id == kLinguisticsSubjectId) {
+            ReadLanguages(subject);
+        } else if (FirstChildElement(subject) != nullptr) {
+            Problem(PassportProblemKind::Sections, FirstChildElement(subject),
+                    QStringLiteral("%1: языки указаны у раздела %2, а бывают только у раздела %3")
+                        .arg(Place(subject), SubjectName(id), SubjectName(kLinguisticsSubjectId)));
+        }
+    }
+    if (mainCount > 2) {
+        Problem(PassportProblemKind::Sections, subjects,
+                QStringLiteral("%1: основных разделов %2, а работу можно отнести не больше чем к "
+                               "двум")
+                    .arg(Place(subjects))
+                    .arg(mainCount));
+    }
+    if (additional != nullptr && mainCount == 0) {
+        const int id = Attribute(additional, "sb_id").value_or(QString()).toInt();
+        Problem(PassportProblemKind::Sections, additional,
+                QStringLiteral("%1: раздел %2 указан без основного раздела, а его можно указать "
+                               "только в дополнение к основному")
+                    .arg(Place(additional, "sb_id"), SubjectName(id)));
+    }
+}
+
+// The languages stand in the dialog's order (Russian, English, German, another), each once.
+void Reader::ReadLanguages(xmlNode* linguistics) {
+    LanguageChoice& languages = m_passport.input.languages;
+    int previousRank = -1;
+    for (xmlNode* language = FirstChildElement(linguistics); language != nullptr;
+         language = FollowingElement(language)) {
+        const std::optional<QString> id = Attribute(language, "sb_id");
+        const std::optional<QString> title = Attribute(language, "title");
+        if (id.has_value() == title.has_value()) {
+            Problem(PassportProblemKind::Sections, language,
+                    QStringLiteral("%1: у языка должен быть либо номер sb_id, либо название "
+                                   "title")
+                        .arg(Place(language)));
+            continue;
+        }
+        const int rank = id ? id->toInt() - 25 : 3;
+        if (rank <= previousRank) {
+            Problem(PassportProblemKind::Sections, language,
+                    QStringLiteral("%1: язык %2 повторяется или стоит не на своем месте (порядок: "
+                                   "русский, английский, немецкий, другой)")
+                        .arg(Place(language), id ? SubjectName(id->toInt()) : Shown(*title)));
+            continue;
+        }
+        previousRank = rank;
+        switch (rank) {
+            case 0:
+                languages.russian = true;
+                break;
+            case 1:
+                languages.english = true;
+                break;
+            case 2:
+                languages.german = true;
+                break;
+            default:
+                languages.other = true;
+                languages.otherTitle = *title;
+                CheckLength(language, "title", *title, int(title->size()), kOtherLanguageLimit);
+        }
+    }
+}
+
+void Reader::ReadPersons(xmlNode* authors) {
+    PassportDocumentInput& input = m_passport.input;
+    QSet<QString> seen;
+    for (xmlNode* person = FirstChildElement(authors); person != nullptr;
+         person = FollowingElement(person)) {
+        Expect(person, "person");
+        const QString id = Attribute(person, "p_id_full").value_or(QString());
+        const bool teacher = Attribute(person, "p_type") == QStringLiteral("teacher");
+        if (!teacher && !input.teachers.empty()) {
+            Problem(PassportProblemKind::NotPassport, person,
+                    QStringLiteral("%1: автор %2 стоит после руководителей, а сначала идут все "
+                                   "авторы")
+                        .arg(Place(person), Quoted(id)));
+        }
+        QByteArray normalized = id.toLatin1();
+        normalized.replace('-', QByteArray());
+        if (!CheckParticipantId(normalized)) {
+            Problem(PassportProblemKind::CheckDigits, person,
+                    QStringLiteral("%1: у идентификатора %2 неверные контрольные цифры")
+                        .arg(Place(person, "p_id_full"), Quoted(id)));
+        }
+        if (seen.contains(id)) {
+            Problem(PassportProblemKind::NotPassport, person,
+                    QStringLiteral("%1: идентификатор %2 указан второй раз")
+                        .arg(Place(person, "p_id_full"), Quoted(id)));
+        }
+        seen.insert(id);
+
+        ParticipantRecord record;
+        record.id = id.toLatin1();
+        record.surname = HeldName(person, "surname", false);
+        record.name = HeldName(person, "name", false);
+        record.patronymic = HeldName(person, "patronymic", teacher);
+        if (Attribute(person, "status").has_value()) {
+            if (!teacher) {
+                Problem(PassportProblemKind::NotPassport, person,
+                        QStringLiteral("%1: счет можно направить только руководителю, а %2 — "
+                                       "автор")
+                            .arg(Place(person, "status"), Quoted(id)));
+            } else if (input.leaderIndex >= 0) {
+                Problem(PassportProblemKind::NotPassport, person,
+                        QStringLiteral("%1: счет направлен второму руководителю %2, а его "
+                                       "получает один")
+                            .arg(Place(person, "status"), Quoted(id)));
+            } else {
+                input.leaderIndex = int(input.teachers.size());
+            }
+        }
+        (teacher ? input.teachers : input.authors).push_back(record);
+    }
+    const std::pair<std::size_t, int> counts[] = {{input.authors.size(), kMaxAuthors},
+                                                  {input.teachers.size(), kMaxTeachers}};
+    for (const auto& [count, limit] : counts) {
+        if (count > std::size_t(limit)) {
+            Problem(PassportProblemKind::Limit, authors,
+                    QStringLiteral("%1: %2 %3, а в паспорте их не больше %4")
+                        .arg(Place(authors), limit == kMaxAuthors ? QStringLiteral("авторов")
+                                                                  : QStringLiteral("руководителей"))
+                        .arg(count)
+                        .arg(limit));
+        }
+    }
+}
+
+void Reader::ReadPublicRelations(xmlNode* relations) {
+    PassportDocumentInput& input = m_passport.input;
+    xmlNode* node = FirstChildElement(relations);
+    input.postIndex = LineText(Expect(node, "postal_code"), kPostIndexLimit);
+    node = FollowingElement(node);
+    input.postAddress = LineText(Expect(node, "address"), kPostAddressLimit);
+    node = FollowingElement(node);
+    input.phone = LineText(Expect(node, "phone"), kPhoneLimit);
+    node = FollowingElement(node);
+    input.email = LineText(Expect(node, "email"), kEmailLimit);
+}
+
+// The picture as an added one would be: a JPEG that fits 300 × 300 keeps its bytes, a larger one
+// is scaled and encoded. Either way the size attributes must be the size shown.
+void Reader::ReadPicture(xmlNode* img) {
+    PassportDocumentInput& input = m_passport.input;
+    input.picturePresent = true;
+    if (const std::optional<QString> caption = Attribute(img, "title")) {
+        input.pictureCaption = *caption;
+        CheckLength(img, "title", *caption, int(caption->size()), kCaptionLimit);
+    }
+    const QString src = Attribute(img, "src").value_or(QString());
+    const QByteArray text = src.mid(kPicturePrefix.size()).toLatin1();
+    bool complete = true;
+    const QByteArray bytes = Base64DecodeToBytes(text, &complete);
+    const qsizetype pad = text.indexOf('=');
+    const bool trailing =
+        pad >= 0 && !text.mid(pad).trimmed().replace('=', QByteArray()).trimmed().isEmpty();
+    if (!complete || trailing) {
+        Problem(PassportProblemKind::Picture, img,
+                QStringLiteral("%1: текст Base64 картинки %2")
+                    .arg(Place(img, "src"), complete ? QStringLiteral("продолжается после конца")
+                                                     : QStringLiteral("обрывается")));
+        return;
+    }
+    PassportPicture& picture = m_passport.picture;
+    try {
+        PictureDecoder decoder(bytes, QStringLiteral("картинка паспорта"));
+        const PictureSize size = decoder.Size();
+        if (FitPictureSize(size.width, size.height) == size) {
+            picture.pixels = decoder.DecodeSampled(size);
+            picture.jpeg = bytes;
+        } else {
+            PreparedPicture prepared = PreparePicture(decoder);
+            picture.pixels = std::move(prepared.picture);
+            picture.jpeg = std::move(prepared.jpeg);
+            picture.prepared = true;
+        }
+    } catch (const AppError& error) {
+        picture = PassportPicture();
+        Problem(PassportProblemKind::Picture, img,
+                QStringLiteral("%1: %2").arg(Place(img, "src"), error.message()));
+        return;
+    }
+    if (picture.jpeg.size() > kPictureFileLimit) {
+        Problem(PassportProblemKind::Limit, img,
+                QStringLiteral("%1: файл картинки занимает %2 байт, а программа берет не больше "
+                               "%3")
+                    .arg(Place(img, "src"))
+                    .arg(picture.jpeg.size())
+                    .arg(kPictureFileLimit));
+    }
+    const int width = Attribute(img, "width").value_or(QString()).toInt();
+    const int height = Attribute(img, "height").value_or(QString()).toInt();
+    if (width != picture.pixels.width || height != picture.pixels.height) {
+        Problem(PassportProblemKind::Picture, img,
+                QStringLiteral("%1: размер %2 × %3 не совпадает с размером картинки %4 × %5")
+                    .arg(Place(img))
+                    .arg(width)
+                    .arg(height)
+                    .arg(picture.pixels.width)
+                    .arg(picture.pixels.height));
+    }
+    input.pictureBase64 =
+        QString::fromLatin1(Base64EncodeToBytes(picture.jpeg, kBase64GroupsPerLine));
+    input.pictureWidth = picture.pixels.width;
+    input.pictureHeight = picture.pixels.height;
+}
+
+}  // namespace
+
+ReadPassport ReadPassportContent(_xmlNode* root, std::vector<PassportProblem>& problems) {
+    return Reader(problems).Read(root);
+}
