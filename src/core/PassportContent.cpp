@@ -137,11 +137,10 @@ void Reader::CheckLength(xmlNode* node, const char* attribute, const QString& va
                          int limit) {
     if (length > limit) {
         Problem(PassportProblemKind::Limit, node,
-                QStringLiteral("%1: %2 знаков, а поле вмещает не больше %3 (%4)")
-                    .arg(Place(node, attribute))
+                QStringLiteral("%1: длина значения %2 — %3, а поле вмещает не больше %4 знаков")
+                    .arg(Place(node, attribute), Shown(value))
                     .arg(length)
-                    .arg(limit)
-                    .arg(Shown(value)));
+                    .arg(limit));
     }
 }
 
@@ -211,6 +210,26 @@ ReadPassport Reader::Read(xmlNode* root) {
         }
     }
     return std::move(m_passport);
+}
+
+// Whole groups of four, padded only at the end; blanks and line breaks anywhere. The decoder
+// itself would pass over a cut-off group or text after the pad.
+bool IsWholeBase64(const QByteArray& text) {
+    qsizetype count = 0;
+    qsizetype pads = 0;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            continue;
+        }
+        const int value = Base64Value(c);
+        if (value == kBase64PadValue) {
+            ++pads;
+        } else if (value == kBase64SkipValue || pads > 0) {
+            return false;
+        }
+        ++count;
+    }
+    return count % 4 == 0 && pads <= 2;
 }
 
 QString SubjectName(int id) {
@@ -404,18 +423,13 @@ void Reader::ReadPicture(xmlNode* img) {
     }
     const QString src = Attribute(img, "src").value_or(QString());
     const QByteArray text = src.mid(kPicturePrefix.size()).toLatin1();
-    bool complete = true;
-    const QByteArray bytes = Base64DecodeToBytes(text, &complete);
-    const qsizetype pad = text.indexOf('=');
-    const bool trailing =
-        pad >= 0 && !text.mid(pad).trimmed().replace('=', QByteArray()).trimmed().isEmpty();
-    if (!complete || trailing) {
+    if (!IsWholeBase64(text)) {
         Problem(PassportProblemKind::Picture, img,
-                QStringLiteral("%1: текст Base64 картинки %2")
-                    .arg(Place(img, "src"), complete ? QStringLiteral("продолжается после конца")
-                                                     : QStringLiteral("обрывается")));
+                QStringLiteral("%1: текст Base64 картинки неполон или продолжается после конца")
+                    .arg(Place(img, "src")));
         return;
     }
+    const QByteArray bytes = Base64DecodeToBytes(text);
     PassportPicture& picture = m_passport.picture;
     try {
         PictureDecoder decoder(bytes, QStringLiteral("картинка паспорта"));

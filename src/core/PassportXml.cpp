@@ -83,7 +83,9 @@ void CollectParseError(void* userData, Error* error) {
 QString ParseErrorDetail(const ParseState& state) {
     switch (state.errorCode) {
         case XML_ERR_DOCUMENT_EMPTY:
-            return QStringLiteral("файл пуст");
+            return state.errorMessage.contains(QLatin1String("empty"))
+                       ? QStringLiteral("файл пуст")
+                       : QStringLiteral("в файле нет разметки XML");
         case XML_ERR_INVALID_CHAR:
         case XML_ERR_INVALID_ENCODING:
             return QStringLiteral(
@@ -189,8 +191,16 @@ void CollectSchemaError(void* userData, Error* error) {
         return;
     }
     const QString message = QString::fromUtf8(error->message ? error->message : "").trimmed();
-    errors.problems->push_back(
-        {PassportProblemKind::NotPassport, error->line, SchemaErrorDetail(message)});
+    const PassportProblem problem{PassportProblemKind::NotPassport, error->line,
+                                  SchemaErrorDetail(message)};
+    // libxml2 reports some violations twice in a row.
+    std::vector<PassportProblem>& problems = *errors.problems;
+    if (!problems.empty() && problems.back().line == problem.line &&
+        problems.back().detail == problem.detail) {
+        --errors.count;
+        return;
+    }
+    problems.push_back(problem);
 }
 
 }  // namespace
