@@ -79,6 +79,7 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
 
     PrepareParticipantControls();
     ConnectHandlers();
+    PrepareOpening();
 }
 
 TPasport::~TPasport() = default;
@@ -130,6 +131,7 @@ void TPasport::ConnectHandlers() {
     on(m_ui->AddImg, &QPushButton::clicked, &TPasport::AddImgClick);
     on(m_ui->DelImg, &QPushButton::clicked, &TPasport::DelImgClick);
     on(m_ui->SaveButton, &QPushButton::clicked, &TPasport::SaveButtonClick);
+    on(m_ui->OpenButton, &QPushButton::clicked, &TPasport::OpenButtonClick);
     on(m_ui->Preview, &QPushButton::clicked, &TPasport::PreviewClick);
 
     BindHelp(m_ui->title, &TPasport::titleClick);
@@ -154,6 +156,9 @@ void TPasport::BindHelp(QWidget* field, void (TPasport::*handler)()) {
 }
 
 bool TPasport::eventFilter(QObject* watched, QEvent* event) {
+    if (HandleFileDrag(watched, event)) {
+        return true;
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
         for (const auto& [field, handler] : m_helpBindings) {
             if (field == watched) {

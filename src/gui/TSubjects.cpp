@@ -119,9 +119,12 @@ QCheckBox* TSubjects::Box(int number) const {
     return m_boxes.at(static_cast<size_t>(number));
 }
 
+bool TSubjects::IsAssignableBox(int id) {
+    return (id >= kFirstMainId && id <= kTeacherHelpId) || id == kProjectContestId;
+}
+
 bool TSubjects::IsSubjectChecked(int id) const {
-    const bool assignable = (id >= kFirstMainId && id <= kTeacherHelpId) || id == kProjectContestId;
-    return assignable && Box(id)->isChecked();
+    return IsAssignableBox(id) && Box(id)->isChecked();
 }
 
 LanguageChoice TSubjects::CurrentLanguages() const {
@@ -132,6 +135,31 @@ LanguageChoice TSubjects::CurrentLanguages() const {
     choice.other = m_ui->CheckBox28->isChecked();
     choice.otherTitle = m_ui->subjectLingvoOtherEdit->text();
     return choice;
+}
+
+void TSubjects::ShowChoice(const std::array<int, kSubjectSlots>& ids,
+                           const LanguageChoice& languages) {
+    for (QCheckBox* box : m_boxes) {
+        if (box != nullptr) {
+            box->setChecked(false);
+        }
+    }
+    const bool anyLanguage =
+        languages.russian || languages.english || languages.german || languages.other;
+    for (const int id : ids) {
+        if (IsAssignableBox(id) && (id != kLinguisticsBox || anyLanguage)) {
+            Box(id)->setChecked(true);
+        }
+    }
+    m_ui->CheckBox25->setChecked(languages.russian);
+    m_ui->CheckBox26->setChecked(languages.english);
+    m_ui->CheckBox27->setChecked(languages.german);
+    m_ui->CheckBox28->setChecked(languages.other);
+    ApplyOtherLanguageField();
+    if (languages.other) {
+        m_ui->subjectLingvoOtherEdit->setText(languages.otherTitle);
+    }
+    SubjectCheckBoxClick();
 }
 
 int TSubjects::CheckedMainCount() const {

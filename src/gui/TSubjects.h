@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "LanguageChoice.h"
+#include "PassportTypes.h"
 
 namespace Ui {
 class TSubjects;
@@ -26,6 +27,12 @@ public:
 
     LanguageChoice CurrentLanguages() const override;
 
+    // Puts the boxes as the user's clicks leave them for the assigned ids and languages of an
+    // opened passport, every box enabled as the rules say. Linguistics is checked only with a
+    // language, as the rules tie the two; a passport that holds it without one (the dialog was
+    // changed and closed without "Выбрать") leaves it unchecked here.
+    void ShowChoice(const std::array<int, kSubjectSlots>& ids, const LanguageChoice& languages);
+
     // Click handlers, bound to the users' clicks only (QAbstractButton::clicked): each sets the
     // states its rule asks for from code and then runs the next rule itself.
     void SubjectCheckBoxClick();
@@ -39,6 +46,7 @@ protected:
 private:
     static constexpr int kLastBoxNumber = 28;  // "другое"; CheckBoxN stands for subject id N
 
+    static bool IsAssignableBox(int id);
     QCheckBox* Box(int number) const;
     int CheckedMainCount() const;
     bool AnyLanguageChecked() const;
