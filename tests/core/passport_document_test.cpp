@@ -286,6 +286,18 @@ void PassportDocumentTest::tree_data() {
                        QStringLiteral("<specification>  kept  </specification>"),
                        QStringLiteral("<email>a@b.example</email>")}
         << QStringList{};
+
+    // A parser reads a literal CR in text as a line feed; only a memo's CR LF may stand as it is.
+    PassportDocumentInput returns = EmptyPassport();
+    returns.techRequest = QStringLiteral("a\r\nb\rc");
+    returns.phone = QStringLiteral("1\r2");
+    returns.manual = QStringLiteral("x\r\ny\nz");
+    QTest::newRow("carriage returns")
+        << returns << false
+        << QStringList{QStringLiteral("<specification>a&#13;\nb&#13;c</specification>"),
+                       QStringLiteral("<phone>1&#13;2</phone>"),
+                       QStringLiteral("<manual>x\r\ny\r\nz</manual>")}
+        << QStringList{};
 }
 
 void PassportDocumentTest::tree() {

@@ -46,7 +46,7 @@ PassportDocumentInput FullPassport() {
     input.storedUnixTime = kStored;
     input.title = QStringLiteral("Прибор «Заря» & \"Луч\" <2013> ]]>");
     input.description = QStringLiteral("  Первая строка.\nВторая: a < b & c > d ]]> \"кавычки\"\n");
-    input.techRequest = QStringLiteral(" Windows XP\t512 МБ ");
+    input.techRequest = QStringLiteral(" Windows XP\t512 МБ\r\nи\rещё ");
     input.manual = QStringLiteral("Запустить\n\n\nНажать «Пуск» 😀");
     input.postIndex = QStringLiteral("123456");
     input.postAddress = QStringLiteral("г. Образцовск, ул. Примерная, д. 1");
