@@ -139,9 +139,12 @@ LanguageChoice TSubjects::CurrentLanguages() const {
 
 void TSubjects::ShowChoice(const std::array<int, kSubjectSlots>& ids,
                            const LanguageChoice& languages) {
+    // From the state of no choice, in which every main and language box is enabled, as the clicks
+    // that make a choice start from it.
     for (QCheckBox* box : m_boxes) {
         if (box != nullptr) {
             box->setChecked(false);
+            box->setEnabled(true);
         }
     }
     const bool anyLanguage =

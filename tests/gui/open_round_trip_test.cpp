@@ -157,9 +157,18 @@ class OpenRoundTripTest : public QObject {
         }
     }
 
-    void ChooseSections(PassportProgram& program, const SectionChoice& choice, const Case& c) {
-        program.platform.modalScripts.push_back([choice, c](QDialog& dialog) {
-            QList<int> clicks;
+    // Clicks the previous choice away (additional sections, languages, main sections) and the new
+    // one in, then "Выбрать".
+    void ChooseSections(PassportProgram& program, const SectionChoice& choice, const Case& c,
+                        const SectionChoice& previous = {}) {
+        program.platform.modalScripts.push_back([choice, previous, c](QDialog& dialog) {
+            QList<int> clicks = previous.additional;
+            clicks << previous.languages;
+            for (int id : previous.mains) {
+                if (id != 6) {
+                    clicks << id;
+                }
+            }
             for (int id : choice.mains) {
                 if (id != 6) {
                     clicks << id;
@@ -292,29 +301,89 @@ private Q_SLOTS:
         }
     }
 
-    void everySectionChoiceAndParticipantCount() {
-        const std::vector<SectionChoice> choices = AllSectionChoices();
+    // Every count of authors and teachers with each invoice choice, twice (texts at their limits
+    // and short), pictures and captions in turn.
+    void participantsPicturesAndTexts() {
         int index = 0;
-        for (const SectionChoice& sections : choices) {
-            Case c;
-            c.sections = sections;
-            c.seed = index;
-            c.authors = index % (kMaxAuthors + 1);
-            c.teachers = (index / (kMaxAuthors + 1)) % (kMaxTeachers + 1);
-            c.leader = c.teachers > 0 ? (index / 3) % c.teachers : -1;
-            c.picture = index % 3;
-            c.caption = c.picture == 0 ? 0 : (index / 3) % 3;
-            c.atLimits = index % 5 == 0;
-            RoundTrip(c, index);
-            if (QTest::currentTestFailed()) {
-                qWarning("round trip %d failed: %d sections, %d authors, %d teachers, picture %d",
-                         index, int(sections.mains.size()), c.authors, c.teachers, c.picture);
-                return;
+        for (int round = 0; round < 2; ++round) {
+            for (int authors = 0; authors <= kMaxAuthors; ++authors) {
+                for (int teachers = 0; teachers <= kMaxTeachers; ++teachers) {
+                    for (int leader = teachers > 0 ? 0 : -1; leader < teachers; ++leader) {
+                        Case c;
+                        c.sections = AllSectionChoices()[std::size_t(index * 31) % 2101];
+                        c.seed = index;
+                        c.authors = authors;
+                        c.teachers = teachers;
+                        c.leader = leader;
+                        c.picture = index % 3;
+                        c.caption = c.picture == 0 ? 0 : (index / 3) % 3;
+                        c.atLimits = round == 0;
+                        RoundTrip(c, index);
+                        if (QTest::currentTestFailed()) {
+                            qWarning("round trip %d failed: %d authors, %d teachers, picture %d",
+                                     index, authors, teachers, c.picture);
+                            return;
+                        }
+                        ++index;
+                        leader = std::max(leader, 0);
+                    }
+                }
             }
-            ++index;
         }
         qInfo("%d round trips: %d through the save, %d through the preview", index, m_saved,
               m_previewed);
+    }
+
+    // Every section choice the dialog allows, chosen one after another in one program by
+    // clicking the previous choice away, and opened in one second program over what it holds.
+    void everySectionChoice() {
+        PassportProgram first(m_workingFolder, kFirstTime);
+        PassportProgram second(m_workingFolder, kSecondTime);
+        first.Control<QLineEdit>("title")->insert(QStringLiteral("Работа"));
+        first.Control<QPlainTextEdit>("description")->setPlainText(QStringLiteral("Описание"));
+        const struct {
+            const char* add;
+            const char* names[3];
+            int body;
+        } people[] = {
+            {"AuthorAdd", {"AuthorsLastname", "AuthorsName", "AuthorsPatronymic"}, 2000001},
+            {"TeacherAdd", {"TeachersLastname", "TeachersName", "TeachersPatronymic"}, 3000001}};
+        for (const auto& person : people) {
+            first.platform.modalScripts.push_back(TypeAndConfirm(ValidId(person.body)));
+            first.Control<QPushButton>(person.add)->click();
+            for (const char* name : person.names) {
+                first.Control<QLineEdit>(name)->insert(QStringLiteral("Имя"));
+            }
+        }
+        SectionChoice previous;
+        int index = 0;
+        for (const SectionChoice& choice : AllSectionChoices()) {
+            Case c;
+            c.sections = choice;
+            c.seed = index;
+            ChooseSections(first, choice, c, previous);
+            previous = choice;
+            const QByteArray written = Write(first, QStringLiteral("sections-first.ewz.xml"));
+            const bool saved = m_lastWriteSaved;
+            const QString path = m_folder.filePath(QStringLiteral("sections-opened.ewz.xml"));
+            WriteAll(path, written);
+            if (index > 0) {
+                second.platform.messageAnswers.push_back(Platform::Answer::Yes);
+            }
+            const std::size_t messages = second.platform.messages.size();
+            second.platform.openFileAnswers.push_back(path);
+            second.Control<QPushButton>("OpenButton")->click();
+            QCOMPARE(second.platform.messages.size(), messages + (index > 0 ? 1 : 0));
+            const QByteArray again =
+                Write(second, QStringLiteral("sections-second.ewz.xml"), saved);
+            if (WithoutStored(again) != WithoutStored(written)) {
+                qWarning("section choice %d", index);
+                QFAIL(TextDiff(WithoutStored(written), WithoutStored(again)).constData());
+            }
+            QCOMPARE(StateOf(second), StateOf(first));
+            ++index;
+        }
+        qInfo("%d section choices", index);
     }
 
     void captionAtItsLimit() {
