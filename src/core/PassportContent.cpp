@@ -25,7 +25,6 @@ constexpr int kNameLimit = 50;
 constexpr int kOtherLanguageLimit = 50;
 constexpr int kCaptionLimit = 32767;
 constexpr int kPictureFileLimit = 300000;  // bytes of the working picture file the window reads
-constexpr int kBase64GroupsPerLine = 19;
 
 const QLatin1String kPicturePrefix("data:image/jpeg;base64,");
 
@@ -243,8 +242,6 @@ QString SubjectName(int id) {
 // 24) only beside a main one, and languages only under linguistics; the window assigns them in
 // ascending order, each once.
 void Reader::ReadSubjects(xmlNode* subjects) {
-    constexpr int kAdditionalForTeachers = 22;
-    constexpr int kContest = 24;
     PassportDocumentInput& input = m_passport.input;
     std::size_t slot = 0;
     int previous = 0;
@@ -265,9 +262,10 @@ void Reader::ReadSubjects(xmlNode* subjects) {
         }
         previous = std::max(previous, id);
         input.subjectIds[slot++] = id;
-        if (id >= 1 && id <= 21) {
+        if (id >= kFirstMainSubjectId && id <= kLastMainSubjectId) {
             ++mainCount;
-        } else if ((id == kAdditionalForTeachers || id == kContest) && additional == nullptr) {
+        } else if ((id == kTeacherHelpSubjectId || id == kProjectContestSubjectId) &&
+                   additional == nullptr) {
             additional = subject;
         }
         if (id == kLinguisticsSubjectId) {
@@ -309,7 +307,7 @@ void Reader::ReadLanguages(xmlNode* linguistics) {
                         .arg(Place(language)));
             continue;
         }
-        const int rank = id ? id->toInt() - 25 : 3;
+        const int rank = id ? id->toInt() - kRussianSubjectId : 3;
         if (rank <= previousRank) {
             Problem(PassportProblemKind::Sections, language,
                     QStringLiteral("%1: язык %2 повторяется или стоит не на своем месте (порядок: "
@@ -469,7 +467,7 @@ void Reader::ReadPicture(xmlNode* img) {
                     .arg(picture.pixels.height));
     }
     input.pictureBase64 =
-        QString::fromLatin1(Base64EncodeToBytes(picture.jpeg, kBase64GroupsPerLine));
+        QString::fromLatin1(Base64EncodeToBytes(picture.jpeg, kPictureBase64GroupsPerLine));
     input.pictureWidth = picture.pixels.width;
     input.pictureHeight = picture.pixels.height;
 }

@@ -7,10 +7,10 @@ bool IsXmlChar(char32_t c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Appends text escaped for element content (attribute == false) or a double-quoted attribute.
-void AppendEscaped(QString& out, const QString& text, bool attribute,
+// Appends carriable text escaped for element content (attribute == false) or a double-quoted
+// attribute.
+void AppendEscaped(QString& out, const QString& carriable, bool attribute,
                    XmlTreeWriter::CrLf crLf = XmlTreeWriter::CrLf::Referenced) {
-    const QString carriable = XmlCarriable(text);
     for (qsizetype i = 0; i < carriable.size(); ++i) {
         const QChar c = carriable.at(i);
         switch (c.unicode()) {
@@ -71,7 +71,7 @@ void XmlTreeWriter::StartElement(QLatin1String name) {
 
 void XmlTreeWriter::Attribute(QLatin1String name, const QString& value) {
     m_out += QLatin1Char(' ') + name + QLatin1String("=\"");
-    AppendEscaped(m_out, value, true);
+    AppendEscaped(m_out, XmlCarriable(value), true);
     m_out += QLatin1Char('"');
 }
 

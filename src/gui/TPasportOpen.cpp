@@ -96,7 +96,7 @@ bool TPasport::HoldsInput() const {
         }
     }
     for (const QPlainTextEdit* memo : {m_ui->description, m_ui->manual, m_ui->Notes}) {
-        if (!MemoText(memo).isEmpty()) {
+        if (!ReadMemoText(memo).isEmpty()) {
             return true;
         }
     }

@@ -15,7 +15,7 @@ class QCheckBox;
 // The festival section dialog: created hidden at start-up, shown modally by the passport window,
 // never reset. It keeps the festival's rules on which sections may be combined while the user
 // clicks and validates nothing when it closes.
-class TSubjects : public QDialog, public LanguageSource {
+class TSubjects : public QDialog {
     Q_OBJECT
 
 public:
@@ -25,7 +25,9 @@ public:
     // Whether the box of an assignable section (ids 1..22 and 24) is checked; false for other ids.
     bool IsSubjectChecked(int id) const;
 
-    LanguageChoice CurrentLanguages() const override;
+    // The language boxes as they stand now; the document asks when it is built, so no copy of
+    // them goes stale.
+    LanguageChoice CurrentLanguages() const;
 
     // Puts the boxes as the user's clicks leave them for the assigned ids and languages of an
     // opened passport, every box enabled as the rules say. Linguistics is checked only with a
@@ -44,9 +46,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    static constexpr int kLastBoxNumber = 28;  // "другое"; CheckBoxN stands for subject id N
-
-    static bool IsAssignableBox(int id);
     QCheckBox* Box(int number) const;
     int CheckedMainCount() const;
     bool AnyLanguageChecked() const;
@@ -54,5 +53,5 @@ private:
     void ConnectHandlers();
 
     std::unique_ptr<Ui::TSubjects> m_ui;
-    std::array<QCheckBox*, kLastBoxNumber + 1> m_boxes{};  // by number; 0 and 23 stay empty
+    std::array<QCheckBox*, kOtherLanguageBox + 1> m_boxes{};  // by number; 0 and 23 stay empty
 };
