@@ -211,13 +211,32 @@ ReadPassport Reader::Read(xmlNode* root) {
     return std::move(m_passport);
 }
 
+bool IsBlankOrLineBreak(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The schema's pattern for src, "data:image/jpeg;base64," and then only Base64 characters, blanks
+// and line breaks; the reader checks it here instead of through the schema (see PassportXml.cpp).
+bool IsPictureDataUri(const QString& src) {
+    if (!src.startsWith(kPicturePrefix)) {
+        return false;
+    }
+    for (qsizetype i = kPicturePrefix.size(); i < src.size(); ++i) {
+        const char16_t c = src.at(i).unicode();
+        if (!IsBlankOrLineBreak(c) && (c > 0x7F || Base64Value(char(c)) == kBase64SkipValue)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whole groups of four, padded only at the end; blanks and line breaks anywhere. The decoder
 // itself would pass over a cut-off group or text after the pad.
 bool IsWholeBase64(const QByteArray& text) {
     qsizetype count = 0;
     qsizetype pads = 0;
     for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        if (IsBlankOrLineBreak(char16_t(c))) {
             continue;
         }
         const int value = Base64Value(c);
@@ -420,6 +439,12 @@ void Reader::ReadPicture(xmlNode* img) {
         CheckLength(img, "title", *caption, int(caption->size()), kCaptionLimit);
     }
     const QString src = Attribute(img, "src").value_or(QString());
+    if (!IsPictureDataUri(src)) {
+        Problem(
+            PassportProblemKind::NotPassport, img,
+            QStringLiteral("%1: значение %2 не допускается").arg(Place(img, "src"), Shown(src)));
+        return;
+    }
     const QByteArray text = src.mid(kPicturePrefix.size()).toLatin1();
     if (!IsWholeBase64(text)) {
         Problem(PassportProblemKind::Picture, img,

@@ -154,7 +154,8 @@ QString BuildPassportXML(const PassportDocumentInput& input, bool forPreview) {
     xml.Attribute(QLatin1String("sz_id"), Number(input.schoolYearId));
     xml.Attribute(QLatin1String("stored"), Number(input.storedUnixTime));
     xml.Attribute(QLatin1String("version"), kFormatVersion);
-    xml.TextElement(QLatin1String("description"), WithCrLfLineBreaks(input.description), kMemoLineBreaks);
+    xml.TextElement(QLatin1String("description"), WithCrLfLineBreaks(input.description),
+                    kMemoLineBreaks);
     xml.TextElement(QLatin1String("specification"), input.techRequest);
     xml.TextElement(QLatin1String("manual"), WithCrLfLineBreaks(input.manual), kMemoLineBreaks);
     WriteSubjects(xml, input);
@@ -163,7 +164,8 @@ QString BuildPassportXML(const PassportDocumentInput& input, bool forPreview) {
     if (!forPreview) {
         WritePicture(xml, input);
     }
-    xml.TextElement(QLatin1String("comment"), Trimmed(WithCrLfLineBreaks(input.notes)), kMemoLineBreaks);
+    xml.TextElement(QLatin1String("comment"), Trimmed(WithCrLfLineBreaks(input.notes)),
+                    kMemoLineBreaks);
     if (forPreview) {
         WritePicture(xml, input);
     }

@@ -104,12 +104,26 @@ QString ParseErrorDetail(const ParseState& state) {
     }
 }
 
+// The schema as the reader validates with it: the pattern of the picture's data URI is checked by
+// the reader itself (see PassportContent.cpp), since libxml2's regular expressions take longer over
+// its 400,000 characters than all the rest of the validation. Every other rule stands as written.
+QByteArray SchemaAsValidated() {
+    QByteArray schema(PassportSchemaText, PassportSchemaTextLength);
+    const QByteArray pictureFacet =
+        QByteArrayLiteral(R"(<xs:pattern value="data:image/jpeg;base64,[A-Za-z0-9+/=\s]*"/>)");
+    if (schema.count(pictureFacet) != 1) {
+        throw std::logic_error("the passport schema's picture pattern has changed");
+    }
+    return schema.replace(pictureFacet, QByteArray());
+}
+
 xmlSchemaPtr SharedPassportSchema() {
     // Parsed once per process; validation contexts only read it, so threads share it.
     static const xmlSchemaPtr schema = [] {
         xmlInitParser();
+        const QByteArray text = SchemaAsValidated();
         xmlSchemaParserCtxtPtr parser =
-            xmlSchemaNewMemParserCtxt(PassportSchemaText, PassportSchemaTextLength);
+            xmlSchemaNewMemParserCtxt(text.constData(), int(text.size()));
         xmlSchemaPtr parsed = xmlSchemaParse(parser);
         xmlSchemaFreeParserCtxt(parser);
         return parsed;

@@ -11,6 +11,7 @@
 #include "PassportReader.h"
 #include "PictureCodec.h"
 #include "TestFiles.h"
+#include "XmlChecks.h"
 
 namespace {
 
@@ -206,6 +207,8 @@ void PassportReaderTest::toleratesWhatCarefulWritersChange_data() {
 
 void PassportReaderTest::toleratesWhatCarefulWritersChange() {
     QFETCH(QByteArray, bytes);
+    // The schema itself, as the committee's tools use it, accepts every such form too.
+    QCOMPARE(PassportSchemaErrors(bytes), QString());
     const PassportReadResult result = ReadPassportBytes(bytes);
     QVERIFY2(result.Accepted(), qPrintable(Problems(result)));
     QCOMPARE(QString::fromUtf8(Rebuilt(result)), QString::fromUtf8(FileBytes(FullPassport())));
@@ -343,6 +346,12 @@ void PassportReaderTest::refusesBadFiles_data() {
                     NineMoreAuthors() + "<person p_id_full=\"123-456-798\"")
         << "limit"
         << "авторов 11";
+    QTest::newRow("picture of another type")
+        << Replaced(good, "data:image/jpeg;base64,", "data:image/png;base64,") << "not-passport"
+        << "атрибут «src»: значение «data:image/png;base64,";
+    QTest::newRow("picture text with a character outside Base64")
+        << Replaced(good, "data:image/jpeg;base64,", "data:image/jpeg;base64,*") << "not-passport"
+        << "атрибут «src»: значение «data:image/jpeg;base64,*";
     QTest::newRow("picture that is not a JPEG")
         << Replaced(good, "data:image/jpeg;base64,", "data:image/jpeg;base64,iVBORw0KGgoAAAAN")
         << "picture"
