@@ -10,30 +10,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <thread>
 #include <vector>
 
 #include "Base64.h"
+#include "MedianTime.h"
 #include "ParticipantId.h"
 #include "PassportDocument.h"
 #include "PassportReader.h"
 #include "PictureCodec.h"
 
 namespace {
-
-double MedianMilliseconds(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 QByteArray IdWithCheckDigits(int body) {
     const QByteArray digits = QByteArray::number(body);

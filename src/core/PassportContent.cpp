@@ -98,6 +98,22 @@ xmlNode* Expect(xmlNode* node, const char* name) {
     return node;
 }
 
+// The child elements of one element in their order, each taken by the name the format gives it.
+class ChildElements {
+public:
+    explicit ChildElements(xmlNode* parent) : m_next(FirstChildElement(parent)) {}
+
+    xmlNode* Take(const char* name) {
+        xmlNode* node = Expect(m_next, name);
+        m_next = FollowingElement(node);
+        return node;
+    }
+    xmlNode* Rest() const { return m_next; }
+
+private:
+    xmlNode* m_next;
+};
+
 class Reader {
 public:
     explicit Reader(std::vector<PassportProblem>& problems) : m_problems(problems) {}
@@ -188,20 +204,15 @@ ReadPassport Reader::Read(xmlNode* root) {
     input.schoolYearId = Attribute(work, "sz_id").value_or(QString()).toInt();
     input.storedUnixTime = Attribute(work, "stored").value_or(QString()).toLongLong();
 
-    xmlNode* node = FirstChildElement(work);
-    input.description = MemoText(Expect(node, "description"), kMemoLimit);
-    node = FollowingElement(node);
-    input.techRequest = LineText(Expect(node, "specification"), kTechRequestLimit);
-    node = FollowingElement(node);
-    input.manual = MemoText(Expect(node, "manual"), kMemoLimit);
-    node = FollowingElement(node);
-    ReadSubjects(Expect(node, "subjects"));
-    node = FollowingElement(node);
-    ReadPersons(Expect(node, "authors"));
-    node = FollowingElement(node);
-    ReadPublicRelations(Expect(node, "public_relations"));
+    ChildElements children(work);
+    input.description = MemoText(children.Take("description"), kMemoLimit);
+    input.techRequest = LineText(children.Take("specification"), kTechRequestLimit);
+    input.manual = MemoText(children.Take("manual"), kMemoLimit);
+    ReadSubjects(children.Take("subjects"));
+    ReadPersons(children.Take("authors"));
+    ReadPublicRelations(children.Take("public_relations"));
     // A saved passport has the picture before the comment, a preview after it.
-    for (node = FollowingElement(node); node != nullptr; node = FollowingElement(node)) {
+    for (xmlNode* node = children.Rest(); node != nullptr; node = FollowingElement(node)) {
         if (IsNamed(node, "img")) {
             ReadPicture(node);
         } else {
@@ -419,14 +430,11 @@ void Reader::ReadPersons(xmlNode* authors) {
 
 void Reader::ReadPublicRelations(xmlNode* relations) {
     PassportDocumentInput& input = m_passport.input;
-    xmlNode* node = FirstChildElement(relations);
-    input.postIndex = LineText(Expect(node, "postal_code"), kPostIndexLimit);
-    node = FollowingElement(node);
-    input.postAddress = LineText(Expect(node, "address"), kPostAddressLimit);
-    node = FollowingElement(node);
-    input.phone = LineText(Expect(node, "phone"), kPhoneLimit);
-    node = FollowingElement(node);
-    input.email = LineText(Expect(node, "email"), kEmailLimit);
+    ChildElements children(relations);
+    input.postIndex = LineText(children.Take("postal_code"), kPostIndexLimit);
+    input.postAddress = LineText(children.Take("address"), kPostAddressLimit);
+    input.phone = LineText(children.Take("phone"), kPhoneLimit);
+    input.email = LineText(children.Take("email"), kEmailLimit);
 }
 
 // The picture as an added one would be: a JPEG that fits 300 × 300 keeps its bytes, a larger one

@@ -7,6 +7,7 @@
 #include "Base64.h"
 #include "CodePages.h"
 #include "PassportDocument.h"
+#include "PassportFiles.h"
 #include "TestFiles.h"
 #include "XmlChecks.h"
 
@@ -15,11 +16,6 @@ Q_DECLARE_METATYPE(PassportDocumentInput)
 namespace {
 
 constexpr qint64 kStored = 1384000000;  // 2013-11-09, a fixed clock
-
-ParticipantRecord Person(const char* id, const QString& surname, const QString& name,
-                         const QString& patronymic) {
-    return {QByteArray(id), ToWindows1251(surname), ToWindows1251(name), ToWindows1251(patronymic)};
-}
 
 PassportDocumentInput EmptyPassport() {
     PassportDocumentInput input;

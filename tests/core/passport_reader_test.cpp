@@ -8,6 +8,7 @@
 #include "CodePages.h"
 #include "ParticipantId.h"
 #include "PassportDocument.h"
+#include "PassportFiles.h"
 #include "PassportReader.h"
 #include "PictureCodec.h"
 #include "TestFiles.h"
@@ -32,11 +33,6 @@ QByteArray Jpeg(int width, int height) {
 
 QString PictureText(const QByteArray& jpeg) {
     return QString::fromLatin1(Base64EncodeToBytes(jpeg, 19));
-}
-
-ParticipantRecord Person(const char* id, const QString& surname, const QString& name,
-                         const QString& patronymic) {
-    return {QByteArray(id), ToWindows1251(surname), ToWindows1251(name), ToWindows1251(patronymic)};
 }
 
 // Every field filled, two sections with linguistics and every language, authors and teachers, a
@@ -74,11 +70,6 @@ PassportDocumentInput FullPassport() {
     return input;
 }
 
-QByteArray FileBytes(const PassportDocumentInput& input, bool forPreview = false) {
-    return QByteArrayLiteral("\xEF\xBB\xBF") +
-           (BuildPassportXML(input, forPreview) + QStringLiteral("\r\n")).toUtf8();
-}
-
 QString Problems(const PassportReadResult& result) {
     QStringList lines;
     for (const PassportProblem& problem : result.problems) {
@@ -92,14 +83,7 @@ QString Problems(const PassportReadResult& result) {
 
 // The document the value read back builds, with the file's own time: the strongest comparison.
 QByteArray Rebuilt(const PassportReadResult& result) {
-    return result.passport ? FileBytes(result.passport->input) : QByteArray();
-}
-
-QByteArray Replaced(QByteArray bytes, const QByteArray& from, const QByteArray& to) {
-    if (!bytes.contains(from)) {
-        qFatal("fixture lacks %s", from.constData());
-    }
-    return bytes.replace(from, to);
+    return result.passport ? PassportFileBytes(result.passport->input) : QByteArray();
 }
 
 QByteArray NineMoreAuthors() {
@@ -157,7 +141,7 @@ void PassportReaderTest::readsWhatTheBuilderWrites_data() {
 void PassportReaderTest::readsWhatTheBuilderWrites() {
     QFETCH(PassportDocumentInput, input);
     QFETCH(bool, forPreview);
-    const QByteArray bytes = FileBytes(input, forPreview);
+    const QByteArray bytes = PassportFileBytes(input, forPreview);
     const PassportReadResult result = ReadPassportBytes(bytes);
     QVERIFY2(result.Accepted(), qPrintable(Problems(result)));
     const PassportDocumentInput& read = result.passport->input;
@@ -172,12 +156,12 @@ void PassportReaderTest::readsWhatTheBuilderWrites() {
                  Base64DecodeToBytes(input.pictureBase64.toLatin1()));
         QVERIFY(!result.passport->picture.prepared);
     }
-    QCOMPARE(FileBytes(read, forPreview), bytes);
+    QCOMPARE(PassportFileBytes(read, forPreview), bytes);
 }
 
 void PassportReaderTest::toleratesWhatCarefulWritersChange_data() {
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray original = FileBytes(FullPassport());
+    const QByteArray original = PassportFileBytes(FullPassport());
     QTest::newRow("no byte-order mark") << original.mid(3);
     QTest::newRow("LF only") << QByteArray(original).replace("\r\n", "\n");
     QTest::newRow("blanks between elements")
@@ -211,7 +195,8 @@ void PassportReaderTest::toleratesWhatCarefulWritersChange() {
     QCOMPARE(PassportSchemaErrors(bytes), QString());
     const PassportReadResult result = ReadPassportBytes(bytes);
     QVERIFY2(result.Accepted(), qPrintable(Problems(result)));
-    QCOMPARE(QString::fromUtf8(Rebuilt(result)), QString::fromUtf8(FileBytes(FullPassport())));
+    QCOMPARE(QString::fromUtf8(Rebuilt(result)),
+             QString::fromUtf8(PassportFileBytes(FullPassport())));
 }
 
 void PassportReaderTest::preparesALargerPictureAsAnAddedOne() {
@@ -220,7 +205,7 @@ void PassportReaderTest::preparesALargerPictureAsAnAddedOne() {
     input.pictureBase64 = PictureText(large);
     input.pictureWidth = 300;
     input.pictureHeight = 200;
-    const PassportReadResult result = ReadPassportBytes(FileBytes(input));
+    const PassportReadResult result = ReadPassportBytes(PassportFileBytes(input));
     QVERIFY2(result.Accepted(), qPrintable(Problems(result)));
     const PassportPicture& picture = result.passport->picture;
     QVERIFY(picture.prepared);
@@ -234,7 +219,7 @@ void PassportReaderTest::refusesBadFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("detail");
-    const QByteArray good = FileBytes(FullPassport());
+    const QByteArray good = PassportFileBytes(FullPassport());
     const QByteArray body = good.mid(good.indexOf("<velmora>"));
     const QByteArray prolog = good.left(good.indexOf("<velmora>"));
 
@@ -382,7 +367,7 @@ void PassportReaderTest::refusesBadFiles() {
 }
 
 void PassportReaderTest::listsEveryProblemAndKeepsTheValues() {
-    QByteArray bytes = FileBytes(FullPassport());
+    QByteArray bytes = PassportFileBytes(FullPassport());
     bytes = Replaced(bytes, "123-456-798", "123-456-789");
     bytes = Replaced(bytes, "<manual>", "<manual>" + QByteArray(600, 'x'));
     bytes = Replaced(bytes, "width=\"120\"", "width=\"12\"");
@@ -396,7 +381,7 @@ void PassportReaderTest::listsEveryProblemAndKeepsTheValues() {
 void PassportReaderTest::readsFilesAndRefusesWhatIsNoFile() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("a.ewz.xml"));
-    WriteAll(path, FileBytes(FullPassport()));
+    WriteAll(path, PassportFileBytes(FullPassport()));
     QVERIFY(ReadPassportFile(path).Accepted());
     QVERIFY_THROWS_EXCEPTION(AppError, ReadPassportFile(folder.path()));
     QVERIFY_THROWS_EXCEPTION(AppError, ReadPassportFile(folder.filePath(QStringLiteral("none"))));
@@ -412,7 +397,7 @@ void PassportReaderTest::readsFilesAndRefusesWhatIsNoFile() {
 }
 
 void PassportReaderTest::readsOnManyThreadsAtOnce() {
-    const QByteArray good = FileBytes(FullPassport());
+    const QByteArray good = PassportFileBytes(FullPassport());
     const QByteArray bad = Replaced(good, "123-456-798", "123-456-789");
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};

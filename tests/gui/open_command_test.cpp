@@ -10,6 +10,7 @@
 
 #include "Base64.h"
 #include "PassportDocument.h"
+#include "PassportFiles.h"
 #include "PictureCodec.h"
 #include "TestFiles.h"
 #include "WorkingFiles.h"
@@ -19,16 +20,13 @@
 namespace {
 
 constexpr qint64 kTime = 1384000000;
+const QString kName = QStringLiteral("Имя");
+const QString kPatronymic = QStringLiteral("Отчество");
 
 QByteArray Jpeg(int width, int height) {
     RgbPicture picture{width, height, {}};
     picture.pixels.assign(std::size_t(width) * height * 3, 0x80);
     return EncodePictureJpeg(picture, false);
-}
-
-ParticipantRecord Person(const QString& id, const char* surname) {
-    return {id.toLatin1(), ToWindows1251(QString::fromUtf8(surname)),
-            ToWindows1251(QStringLiteral("Имя")), ToWindows1251(QStringLiteral("Отчество"))};
 }
 
 // A passport as the program writes it: two authors, a teacher, sections 6 and 19 with languages,
@@ -48,8 +46,11 @@ PassportDocumentInput SavedPassport() {
     input.notes = QStringLiteral("Спасибо");
     input.subjectIds = {6, 19, 0, 0, 0};
     input.languages = {false, true, false, true, QStringLiteral("эсперанто")};
-    input.authors = {Person(ValidId(2000011), "Орлова"), Person(ValidId(2000012), "Ёжиков")};
-    input.teachers = {Person(ValidId(3000021), "Соколова")};
+    input.authors = {
+        Person(ValidId(2000011).toLatin1(), QStringLiteral("Орлова"), kName, kPatronymic),
+        Person(ValidId(2000012).toLatin1(), QStringLiteral("Ёжиков"), kName, kPatronymic)};
+    input.teachers = {
+        Person(ValidId(3000021).toLatin1(), QStringLiteral("Соколова"), kName, kPatronymic)};
     input.leaderIndex = 0;
     const QByteArray jpeg = Jpeg(40, 30);
     input.picturePresent = true;
@@ -58,18 +59,6 @@ PassportDocumentInput SavedPassport() {
     input.pictureHeight = 30;
     input.pictureCaption = QStringLiteral("Подпись");
     return input;
-}
-
-QByteArray FileBytes(const PassportDocumentInput& input) {
-    return QByteArrayLiteral("\xEF\xBB\xBF") +
-           (BuildPassportXML(input, false) + QStringLiteral("\r\n")).toUtf8();
-}
-
-QByteArray Replaced(QByteArray bytes, const QByteArray& from, const QByteArray& to) {
-    if (!bytes.contains(from)) {
-        qFatal("fixture lacks %s", from.constData());
-    }
-    return bytes.replace(from, to);
 }
 
 // Everything of the window, texts and held records included, and the picture's pixels.
@@ -166,7 +155,8 @@ private Q_SLOTS:
     }
 
     void dialogStartsWhereAPassportWasLastSavedOrOpened() {
-        const QString saved = Write(QStringLiteral("saved.ewz.xml"), FileBytes(SavedPassport()));
+        const QString saved =
+            Write(QStringLiteral("saved.ewz.xml"), PassportFileBytes(SavedPassport()));
         const QStringList before = WholeStateOf(*m_program);
         Control<QPushButton>("OpenButton")->click();  // cancelled
         QCOMPARE(WholeStateOf(*m_program), before);
@@ -199,7 +189,7 @@ private Q_SLOTS:
     }
 
     void opensIntoAFreshWindowWithoutAsking() {
-        Open(Write(QStringLiteral("a.ewz.xml"), FileBytes(SavedPassport())));
+        Open(Write(QStringLiteral("a.ewz.xml"), PassportFileBytes(SavedPassport())));
         QVERIFY(Platform().messages.empty());
         QCOMPARE(Control<QLabel>("subj1")->text(), QStringLiteral("Лингвистика"));
         QCOMPARE(Control<QLabel>("subj2")->text(), QStringLiteral("Литературное творчество"));
@@ -239,7 +229,7 @@ private Q_SLOTS:
             Control<QPushButton>("AddImg")->click();
         }
         const QStringList before = WholeStateOf(*m_program);
-        const QString path = Write(QStringLiteral("a.ewz.xml"), FileBytes(SavedPassport()));
+        const QString path = Write(QStringLiteral("a.ewz.xml"), PassportFileBytes(SavedPassport()));
         Open(path);  // the box's default: "Нет"
         QCOMPARE(Platform().messages.size(), std::size_t(1));
         const Platform::Message& question = Platform().messages[0].message;
@@ -264,7 +254,7 @@ private Q_SLOTS:
         empty.schoolYearId = kSchoolYear2013Id;
         empty.title = QStringLiteral("Другая");
         Platform().messageAnswers.push_back(Platform::Answer::Yes);
-        Open(Write(QStringLiteral("empty.ewz.xml"), FileBytes(empty)));
+        Open(Write(QStringLiteral("empty.ewz.xml"), PassportFileBytes(empty)));
         QVERIFY(Control<QPushButton>("AddImg")->isEnabled());
         QCOMPARE(Control<QLabel>("WorkImg")->size(), QSize(300, 300));
         QCOMPARE(Control<QLineEdit>("ImgBase64")->text(), QString());
@@ -279,7 +269,7 @@ private Q_SLOTS:
     void refusesBadFilesAndLeavesTheWindowAsItWas_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("message");
-        const QByteArray good = FileBytes(SavedPassport());
+        const QByteArray good = PassportFileBytes(SavedPassport());
         const QByteArray body = good.mid(good.indexOf("<velmora>"));
         QTest::newRow("not XML") << QByteArray("просто текст")
                                  << QStringList{QStringLiteral("нет разметки XML")};
@@ -360,7 +350,7 @@ private Q_SLOTS:
         const QStringList before = WholeStateOf(*m_program);
         Platform().previewFolder = FilePath(QStringLiteral("no/such/folder/"));
         Platform().messageAnswers.push_back(Platform::Answer::Yes);
-        Open(Write(QStringLiteral("a.ewz.xml"), FileBytes(SavedPassport())));
+        Open(Write(QStringLiteral("a.ewz.xml"), PassportFileBytes(SavedPassport())));
         QCOMPARE(Platform().messages.size(), std::size_t(2));  // the question, then the error
         QCOMPARE(Platform().messages[1].message.caption,
                  QStringLiteral("Электронный паспорт работы"));
@@ -370,7 +360,8 @@ private Q_SLOTS:
     void dropsAPassportAnywhereAndAPictureOnThePicturePage() {
         m_program->window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_program->window.get()));
-        const QString passport = Write(QStringLiteral("d.ewz.xml"), FileBytes(SavedPassport()));
+        const QString passport =
+            Write(QStringLiteral("d.ewz.xml"), PassportFileBytes(SavedPassport()));
         const QString jpeg = Write(QStringLiteral("d.jpg"), Jpeg(50, 60));
         auto* title = Control<QLineEdit>("title");
 
