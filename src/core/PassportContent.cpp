@@ -24,10 +24,16 @@ constexpr int kNameLimit = 50;
 constexpr int kOtherLanguageLimit = 50;
 
 // A memo holds "\n" between its lines; the document's CR LF reaches us as "\n" already, a CR
-// written as a reference as itself.
+// written as a reference as itself. A memo takes the Unicode line and paragraph separators as
+// line breaks too.
 QString MemoFromDocument(QString text) {
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : text) {
+        if (c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            c = u'\n';
+        }
+    }
+    return text;
 }
 
 int MemoDocumentLength(const QString& memo) {
