@@ -382,6 +382,12 @@ private Q_SLOTS:
         QVERIFY(Drop(title, passport));
         QCOMPARE(title->text(), QStringLiteral("Прибор «Заря»"));
         QCOMPARE(Platform().messages.size(), std::size_t(1));
+        // A memo takes drops on its viewport.
+        auto* description = Control<QPlainTextEdit>("description");
+        description->setPlainText(QStringLiteral("своё"));
+        Platform().messageAnswers.push_back(Platform::Answer::Yes);
+        QVERIFY(Drop(description->viewport(), passport));
+        QCOMPARE(description->toPlainText(), QStringLiteral("Строка 1\nСтрока 2"));
         const QPoint bottomRow(300, 480);
         QVERIFY(!Drop(m_program->window.get(), Write(QStringLiteral("notes.txt"), "x"), bottomRow));
     }
