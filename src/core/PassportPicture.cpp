@@ -1,6 +1,9 @@
 // The picture of a passport file, taken as the window takes an added one.
 #include <libxml/tree.h>
 
+#include <array>
+#include <string_view>
+
 #include "AppError.h"
 #include "Base64.h"
 #include "PassportContent.h"
@@ -14,43 +17,54 @@ constexpr int kPictureFileLimit = 300000;  // bytes of the working picture file 
 
 const QLatin1String kPicturePrefix("data:image/jpeg;base64,");
 
-bool IsBlankOrLineBreak(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
+enum class CharacterClass : unsigned char { Base64, Pad, Blank, Other };
 
-// The schema's pattern for src, "data:image/jpeg;base64," and then only Base64 characters, blanks
-// and line breaks; the reader checks it here instead of through the schema (see PassportXml.cpp).
-bool IsPictureDataUri(const QString& src) {
-    if (!src.startsWith(kPicturePrefix)) {
-        return false;
+constexpr std::array<CharacterClass, 128> kCharacterClasses = [] {
+    std::array<CharacterClass, 128> classes{};
+    classes.fill(CharacterClass::Other);
+    for (const char c :
+         std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")) {
+        classes[std::size_t(c)] = CharacterClass::Base64;
     }
+    classes['='] = CharacterClass::Pad;
+    for (const char c : std::string_view(" \t\n\r")) {
+        classes[std::size_t(c)] = CharacterClass::Blank;
+    }
+    return classes;
+}();
+
+enum class Base64Shape { Whole, NotBase64, Incomplete };
+
+// The text of src after the prefix, in one pass: the schema's pattern (only Base64 characters,
+// blanks and line breaks; the reader checks it here instead of through the schema, see
+// PassportXml.cpp), and whole groups of four padded only at the end, which the decoder itself
+// would not insist on. compact receives the characters without the blanks.
+Base64Shape ShapeOfBase64(const QString& src, QByteArray& compact) {
+    compact.resize(src.size() - kPicturePrefix.size());
+    char* out = compact.data();
+    qsizetype pads = 0;
+    bool padInside = false;
     for (qsizetype i = kPicturePrefix.size(); i < src.size(); ++i) {
         const char16_t c = src.at(i).unicode();
-        if (!IsBlankOrLineBreak(c) && (c > 0x7F || Base64Value(char(c)) == kBase64SkipValue)) {
-            return false;
+        const CharacterClass kind =
+            c < kCharacterClasses.size() ? kCharacterClasses[c] : CharacterClass::Other;
+        switch (kind) {
+            case CharacterClass::Other:
+                return Base64Shape::NotBase64;
+            case CharacterClass::Blank:
+                continue;
+            case CharacterClass::Pad:
+                ++pads;
+                break;
+            case CharacterClass::Base64:
+                padInside = padInside || pads > 0;
+                break;
         }
+        *out++ = char(c);
     }
-    return true;
-}
-
-// Whole groups of four, padded only at the end; blanks and line breaks anywhere. The decoder
-// itself would pass over a cut-off group or text after the pad.
-bool IsWholeBase64(const QByteArray& text) {
-    qsizetype count = 0;
-    qsizetype pads = 0;
-    for (const char c : text) {
-        if (IsBlankOrLineBreak(char16_t(c))) {
-            continue;
-        }
-        const int value = Base64Value(c);
-        if (value == kBase64PadValue) {
-            ++pads;
-        } else if (value == kBase64SkipValue || pads > 0) {
-            return false;
-        }
-        ++count;
-    }
-    return count % 4 == 0 && pads <= 2;
+    compact.truncate(out - compact.constData());
+    return padInside || compact.size() % 4 != 0 || pads > 2 ? Base64Shape::Incomplete
+                                                            : Base64Shape::Whole;
 }
 
 }  // namespace
@@ -66,14 +80,16 @@ void ReadPassportPicture(xmlNode* img, ReadPassport& passport,
         CheckValueLength(problems, img, "title", *caption, int(caption->size()), kCaptionLimit);
     }
     const QString src = NodeAttribute(img, "src").value_or(QString());
-    if (!IsPictureDataUri(src)) {
+    QByteArray text;
+    const Base64Shape shape =
+        src.startsWith(kPicturePrefix) ? ShapeOfBase64(src, text) : Base64Shape::NotBase64;
+    if (shape == Base64Shape::NotBase64) {
         problems.push_back(ProblemAt(PassportProblemKind::NotPassport, img,
                                      QStringLiteral("%1: значение %2 не допускается")
                                          .arg(ElementPlace(img, "src"), ShownValue(src))));
         return;
     }
-    const QByteArray text = src.mid(kPicturePrefix.size()).toLatin1();
-    if (!IsWholeBase64(text)) {
+    if (shape == Base64Shape::Incomplete) {
         problems.push_back(ProblemAt(
             PassportProblemKind::Picture, img,
             QStringLiteral("%1: текст Base64 картинки неполон или продолжается после конца")
