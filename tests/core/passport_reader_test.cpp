@@ -403,6 +403,7 @@ void PassportReaderTest::readsFilesAndRefusesWhatIsNoFile() {
     const PassportReadResult result = ReadPassportFile(huge);
     QCOMPARE(result.problems.size(), std::size_t(1));
     QCOMPARE(PassportProblemCode(result.problems.front().kind), QLatin1String("limit"));
+    QVERIFY(result.problems.front().detail.contains(QStringLiteral("104857600 байт")));
 }
 
 void PassportReaderTest::readsOnManyThreadsAtOnce() {
