@@ -4,12 +4,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 
 #include "AppError.h"
 #include "PassportContent.h"
 #include "PassportXml.h"
+#include "WorkingFiles.h"
 
 QLatin1String PassportProblemCode(PassportProblemKind kind) {
     switch (kind) {
@@ -64,25 +64,20 @@ PassportReadResult ReadPassportBytes(const QByteArray& bytes) {
 }
 
 PassportReadResult ReadPassportFile(const QString& path) {
-    const QString shown = QDir::toNativeSeparators(path);
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        throw AppError(info.exists() ? QStringLiteral("«%1» не является файлом").arg(shown)
-                                     : QStringLiteral("Файл «%1» не найден").arg(shown));
+    const OpenedFile opened = OpenRegularFileForReading(path);
+    if (!opened.file) {
+        throw AppError(QStringLiteral("Не удается открыть файл «%1»: %2")
+                           .arg(QDir::toNativeSeparators(path), opened.reason));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw AppError(
-            QStringLiteral("Не удается открыть файл «%1»: %2").arg(shown, file.errorString()));
-    }
+    QFile& file = *opened.file;
     // One byte more than the limit is enough to tell a file that is too big, also one that grows.
     const QByteArray bytes = file.read(kMaxPassportFileBytes + 1);
     if (bytes.size() > kMaxPassportFileBytes) {
-        return TooBig(std::max(info.size(), qint64(bytes.size())));
+        return TooBig(std::max(file.size(), qint64(bytes.size())));
     }
     if (file.error() != QFileDevice::NoError) {
-        throw AppError(
-            QStringLiteral("Не удается прочитать файл «%1»: %2").arg(shown, file.errorString()));
+        throw AppError(QStringLiteral("Не удается прочитать файл «%1»: %2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
     return ReadPassportBytes(bytes);
 }

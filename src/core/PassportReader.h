@@ -82,8 +82,8 @@ inline constexpr int kMaxPassportDepth = 16;
 PassportReadResult ReadPassportBytes(const QByteArray& bytes);
 
 // Reads the passport file at path. A file larger than kMaxPassportFileBytes gives one Limit problem
-// and is not read further. Raises AppError with a Russian message naming the file when it is not a
-// regular file or cannot be opened or read.
+// and is not read further. Raises AppError with a Russian message naming the file and the reason
+// when it is not a regular file (a folder, a pipe or a device is never opened) or cannot be read.
 PassportReadResult ReadPassportFile(const QString& path);
 
 // The text the window shows when it refuses a file: the file's name and the problems, one a line
