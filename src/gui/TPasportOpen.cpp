@@ -160,9 +160,16 @@ bool TPasport::HandleFileDrag(QObject* target, QEvent* event) {
     drag->setDropAction(Qt::CopyAction);
     drag->accept();
     if (type == QEvent::Drop) {
-        RunGuarded(m_platform, this, [this, path, passport] {
-            passport ? OpenPassportFile(path) : AddPicture(path);
-        });
+        // Run once the drop has returned: the program that the file was dragged from waits for
+        // it, and the command may ask questions.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, passport] {
+                RunGuarded(m_platform, this, [this, path, passport] {
+                    passport ? OpenPassportFile(path) : AddPicture(path);
+                });
+            },
+            Qt::QueuedConnection);
     }
     return true;
 }

@@ -100,6 +100,8 @@ bool Drop(QWidget* target, const QString& path, QPoint position = {5, 5}) {
     }
     QDropEvent drop(QPointF(position), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
+    // The window acts on a drop once the drop has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return drop.isAccepted();
 }
 
@@ -151,7 +153,6 @@ private Q_SLOTS:
         QCOMPARE(Control("Preview")->geometry(), QRect(563, 471, 106, 25));
         QCOMPARE(Control("SaveButton")->geometry(), QRect(680, 471, 99, 25));
         QVERIFY(!open->geometry().intersects(Control("SectionsTabs")->geometry()));
-
     }
 
     void dialogStartsWhereAPassportWasLastSavedOrOpened() {
