@@ -1,5 +1,6 @@
 #include "Base64.h"
 
+#include <array>
 #include <climits>
 #include <stdexcept>
 
@@ -7,10 +8,21 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// The value of every byte, so that decoding a picture's text costs one look-up per character.
+constexpr std::array<unsigned char, 256> kValues = [] {
+    std::array<unsigned char, 256> values{};
+    values.fill(kBase64SkipValue);
+    for (int i = 0; i < 64; ++i) {
+        values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+    }
+    values['='] = kBase64PadValue;
+    return values;
+}();
+
 // Reads characters from *position on until one is not skipped; kBase64SkipValue at the end.
 int NextSignificantValue(const char* text, int length, int* position) {
     while (*position < length) {
-        const int value = Base64Value(text[(*position)++]);
+        const int value = kValues[static_cast<unsigned char>(text[(*position)++])];
         if (value != kBase64SkipValue) {
             return value;
         }
@@ -23,6 +35,18 @@ bool DecodeGroups(const char* text, unsigned char* out, int length, int* written
     int position = 0;
     *written = 0;
     while (length - position > 3) {
+        // Four alphabet characters in a row, as nearly every group of a picture's text is: the
+        // same result as the general path below, without its per-character steps.
+        const unsigned char* group = reinterpret_cast<const unsigned char*>(text) + position;
+        const unsigned a = kValues[group[0]], b = kValues[group[1]], c = kValues[group[2]],
+                       d = kValues[group[3]];
+        if ((a | b | c | d) < 64) {
+            out[(*written)++] = static_cast<unsigned char>(((a << 2) | (b >> 4)) & 255);
+            out[(*written)++] = static_cast<unsigned char>(((b << 4) | (c >> 2)) & 255);
+            out[(*written)++] = static_cast<unsigned char>(((c << 6) | d) & 255);
+            position += 4;
+            continue;
+        }
         int slot[4];
         for (int& value : slot) {
             value = NextSignificantValue(text, length, &position);
@@ -57,23 +81,7 @@ char Base64Char(int value) {
 }
 
 int Base64Value(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 'A' && byte <= 'Z') {
-        return byte - 'A';
-    }
-    if (byte >= 'a' && byte <= 'z') {
-        return byte - 'a' + 26;
-    }
-    if (byte >= '0' && byte <= '9') {
-        return byte - '0' + 52;
-    }
-    if (byte == '+') {
-        return 62;
-    }
-    if (byte == '/') {
-        return 63;
-    }
-    return byte == '=' ? kBase64PadValue : kBase64SkipValue;
+    return kValues[static_cast<unsigned char>(c)];
 }
 
 int Base64Encode(const unsigned char* data, char* out, int count, int groupsPerLine) {
@@ -81,23 +89,23 @@ int Base64Encode(const unsigned char* data, char* out, int count, int groupsPerL
     int groups = 0;
     for (int position = 0; position < count;) {
         const unsigned a = data[position++];
-        out[written++] = Base64Char(static_cast<int>(a >> 2));
+        out[written++] = kAlphabet[a >> 2];
         if (position == count) {
-            out[written++] = Base64Char(static_cast<int>((a & 3) << 4));
+            out[written++] = kAlphabet[(a & 3) << 4];
             out[written++] = '=';
             out[written++] = '=';
             break;
         }
         const unsigned b = data[position++];
-        out[written++] = Base64Char(static_cast<int>(((a & 3) << 4) | (b >> 4)));
+        out[written++] = kAlphabet[((a & 3) << 4) | (b >> 4)];
         if (position == count) {
-            out[written++] = Base64Char(static_cast<int>((b & 15) << 2));
+            out[written++] = kAlphabet[(b & 15) << 2];
             out[written++] = '=';
             break;
         }
         const unsigned c = data[position++];
-        out[written++] = Base64Char(static_cast<int>(((b & 15) << 2) | (c >> 6)));
-        out[written++] = Base64Char(static_cast<int>(c & 63));
+        out[written++] = kAlphabet[((b & 15) << 2) | (c >> 6)];
+        out[written++] = kAlphabet[c & 63];
         if (++groups == groupsPerLine) {
             out[written++] = '\n';
             groups = 0;
