@@ -74,6 +74,14 @@ std::optional<QString> Attribute(xmlNode* node, const char* name) {
     return text;
 }
 
+// The attribute's UTF-8 bytes, for the picture's text, which is far too long to convert twice.
+QByteArray AttributeBytes(xmlNode* node, const char* name) {
+    xmlChar* value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
+    QByteArray bytes(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return bytes;
+}
+
 QString Text(xmlNode* node) {
     xmlChar* content = xmlNodeGetContent(node);
     QString text = Utf8(content);
@@ -101,7 +109,8 @@ xmlNode* Expect(xmlNode* node, const char* name) {
 
 class Reader {
 public:
-    explicit Reader(std::vector<PassportProblem>& problems) : m_problems(problems) {}
+    Reader(std::vector<PassportProblem>& problems, PassportReading reading)
+        : m_problems(problems), m_reading(reading) {}
 
     ReadPassport Read(xmlNode* root);
 
@@ -130,6 +139,7 @@ private:
     void ReadPicture(xmlNode* img);
 
     std::vector<PassportProblem>& m_problems;
+    PassportReading m_reading;
     ReadPassport m_passport;
 };
 
@@ -421,8 +431,7 @@ void Reader::ReadPicture(xmlNode* img) {
         input.pictureCaption = *caption;
         CheckLength(img, "title", *caption, int(caption->size()), kCaptionLimit);
     }
-    const QString src = Attribute(img, "src").value_or(QString());
-    const QByteArray text = src.mid(kPicturePrefix.size()).toLatin1();
+    const QByteArray text = AttributeBytes(img, "src").mid(kPicturePrefix.size());
     if (!IsWholeBase64(text)) {
         Problem(PassportProblemKind::Picture, img,
                 QStringLiteral("%1: текст Base64 картинки неполон или продолжается после конца")
@@ -431,10 +440,16 @@ void Reader::ReadPicture(xmlNode* img) {
     }
     const QByteArray bytes = Base64DecodeToBytes(text);
     PassportPicture& picture = m_passport.picture;
+    PictureSize size;   // the picture's own, upright
+    PictureSize shown;  // the size the window shows: the picture's own, or fitted into 300 × 300
     try {
         PictureDecoder decoder(bytes, QStringLiteral("картинка паспорта"));
-        const PictureSize size = decoder.Size();
-        if (FitPictureSize(size.width, size.height) == size) {
+        size = decoder.Size();
+        shown = FitPictureSize(size.width, size.height);
+        if (m_reading == PassportReading::VerdictOnly) {
+            decoder.Verify();
+            picture.jpeg = bytes;
+        } else if (shown == size) {
             picture.pixels = decoder.DecodeSampled(size);
             picture.jpeg = bytes;
         } else {
@@ -449,7 +464,9 @@ void Reader::ReadPicture(xmlNode* img) {
                 QStringLiteral("%1: %2").arg(Place(img, "src"), error.message()));
         return;
     }
-    if (picture.jpeg.size() > kPictureFileLimit) {
+    // A larger picture is encoded anew, far below the limit; only a kept one can pass it.
+    const bool kept = shown == size;
+    if (kept && picture.jpeg.size() > kPictureFileLimit) {
         Problem(PassportProblemKind::Limit, img,
                 QStringLiteral("%1: файл картинки занимает %2 байт, а программа берет не больше "
                                "%3")
@@ -459,23 +476,26 @@ void Reader::ReadPicture(xmlNode* img) {
     }
     const int width = Attribute(img, "width").value_or(QString()).toInt();
     const int height = Attribute(img, "height").value_or(QString()).toInt();
-    if (width != picture.pixels.width || height != picture.pixels.height) {
+    if (width != shown.width || height != shown.height) {
         Problem(PassportProblemKind::Picture, img,
                 QStringLiteral("%1: размер %2 × %3 не совпадает с размером картинки %4 × %5")
                     .arg(Place(img))
                     .arg(width)
                     .arg(height)
-                    .arg(picture.pixels.width)
-                    .arg(picture.pixels.height));
+                    .arg(shown.width)
+                    .arg(shown.height));
     }
-    input.pictureBase64 =
-        QString::fromLatin1(Base64EncodeToBytes(picture.jpeg, kBase64GroupsPerLine));
-    input.pictureWidth = picture.pixels.width;
-    input.pictureHeight = picture.pixels.height;
+    if (m_reading == PassportReading::ForWindow) {
+        input.pictureBase64 =
+            QString::fromLatin1(Base64EncodeToBytes(picture.jpeg, kBase64GroupsPerLine));
+    }
+    input.pictureWidth = shown.width;
+    input.pictureHeight = shown.height;
 }
 
 }  // namespace
 
-ReadPassport ReadPassportContent(_xmlNode* root, std::vector<PassportProblem>& problems) {
-    return Reader(problems).Read(root);
+ReadPassport ReadPassportContent(_xmlNode* root, std::vector<PassportProblem>& problems,
+                                 PassportReading reading) {
+    return Reader(problems, reading).Read(root);
 }

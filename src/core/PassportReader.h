@@ -78,13 +78,22 @@ inline constexpr qint64 kMaxPassportFileBytes = 1024 * 1024;
 // Elements nested deeper than this are refused; a passport nests five deep.
 inline constexpr int kMaxPassportDepth = 16;
 
+// What a reading is for. The window shows the picture and needs its pixels; a check of many
+// files needs only the verdict, which the picture gives several times faster without them: then
+// picture.pixels and input.pictureBase64 stay empty, picture.jpeg is the file's own picture even
+// when it is larger than 300 × 300, and input.pictureWidth/Height are the size the window would
+// show. The problems found are the same either way.
+enum class PassportReading { ForWindow, VerdictOnly };
+
 // Reads a passport from the file's bytes.
-PassportReadResult ReadPassportBytes(const QByteArray& bytes);
+PassportReadResult ReadPassportBytes(const QByteArray& bytes,
+                                     PassportReading reading = PassportReading::ForWindow);
 
 // Reads the passport file at path. A file larger than kMaxPassportFileBytes gives one Limit problem
 // and is not read further. Raises AppError with a Russian message naming the file when it is not a
 // regular file or cannot be opened or read.
-PassportReadResult ReadPassportFile(const QString& path);
+PassportReadResult ReadPassportFile(const QString& path,
+                                    PassportReading reading = PassportReading::ForWindow);
 
 // The text the window shows when it refuses a file: the file's name and the problems, one a line
 // with its line number (at most a screenful; the rest counted).

@@ -47,6 +47,11 @@ public:
     // target of Size() is the whole picture. May be called once.
     RgbPicture DecodeSampled(PictureSize target);
 
+    // Reads the whole compressed picture as DecodeSampled(Size()) would, raising the same errors
+    // for damaged or cut data, but keeps no pixels and decodes at an eighth of the size without
+    // smoothing, which is several times faster. May be called once, instead of DecodeSampled.
+    void Verify();
+
 private:
     struct State;
     std::unique_ptr<State> m_state;
