@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "AppError.h"
 #include "PassportContent.h"
@@ -28,7 +29,7 @@ QLatin1String PassportProblemCode(PassportProblemKind kind) {
     return QLatin1String("not-passport");
 }
 
-PassportReadResult ReadPassportBytes(const QByteArray& bytes) {
+PassportReadResult ReadPassportBytes(const QByteArray& bytes, PassportReading reading) {
     PassportReadResult result;
     if (bytes.size() > kMaxPassportFileBytes) {
         result.problems.push_back(
@@ -43,7 +44,8 @@ PassportReadResult ReadPassportBytes(const QByteArray& bytes) {
         return result;
     }
     try {
-        result.passport = ReadPassportContent(xmlDocGetRootElement(doc.get()), result.problems);
+        result.passport =
+            ReadPassportContent(xmlDocGetRootElement(doc.get()), result.problems, reading);
     } catch (const UnexpectedStructure& unexpected) {
         result.problems.push_back(
             {PassportProblemKind::NotPassport,
@@ -53,7 +55,7 @@ PassportReadResult ReadPassportBytes(const QByteArray& bytes) {
     return result;
 }
 
-PassportReadResult ReadPassportFile(const QString& path) {
+PassportReadResult ReadPassportFile(const QString& path, PassportReading reading) {
     const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
     if (!info.isFile()) {
@@ -65,16 +67,21 @@ PassportReadResult ReadPassportFile(const QString& path) {
         throw AppError(
             QStringLiteral("Не удается открыть файл «%1»: %2").arg(shown, file.errorString()));
     }
-    // One byte more than the limit is enough to tell a file that is too big, also one that grows.
-    const QByteArray bytes = file.read(kMaxPassportFileBytes + 1);
+    // One byte more than the limit is enough to tell a file that is too big, also one that grows;
+    // a passport of usual size takes a buffer of its own size, not of the limit.
+    const qint64 expected = std::min(file.size(), kMaxPassportFileBytes) + 1;
+    QByteArray bytes = file.read(expected);
+    if (bytes.size() == expected && expected <= kMaxPassportFileBytes) {
+        bytes += file.read(kMaxPassportFileBytes + 1 - expected);
+    }
     if (bytes.size() > kMaxPassportFileBytes) {
-        return ReadPassportBytes(bytes);
+        return ReadPassportBytes(bytes, reading);
     }
     if (file.error() != QFileDevice::NoError) {
         throw AppError(
             QStringLiteral("Не удается прочитать файл «%1»: %2").arg(shown, file.errorString()));
     }
-    return ReadPassportBytes(bytes);
+    return ReadPassportBytes(bytes, reading);
 }
 
 QString PassportProblemsMessage(const QString& path, const std::vector<PassportProblem>& problems) {
