@@ -35,7 +35,7 @@ void AddMissing(const PassportDocumentInput& input, std::vector<ToolProblem>& pr
 }
 
 Checked CheckOne(const WalkedPath& walked) {
-    ToolRead read = ReadWalkedPassport(walked);
+    ToolRead read = ReadWalkedPassport(walked, PassportReading::VerdictOnly);
     Checked checked;
     checked.problems = std::move(read.problems);
     if (read.passport && !read.structural) {

@@ -72,7 +72,7 @@ struct Exported {
 };
 
 Exported ExportOne(const WalkedPath& walked) {
-    ToolRead read = ReadWalkedPassport(walked);
+    ToolRead read = ReadWalkedPassport(walked, PassportReading::VerdictOnly);
     Exported exported;
     if (read.structural || !read.passport) {
         exported.refusals = std::move(read.problems);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -12,8 +13,10 @@
 #include "PassportFiles.h"
 
 // Runs work on every walked path on all cores and hands the results to consume on the calling
-// thread, in the order of the walk. At most a fixed window of paths is in flight or waiting to be
-// consumed, so memory stays flat however many files there are.
+// thread, in the order of the walk. Paths go out in small batches, so that the threads meet at the
+// lock once per batch rather than per file (on a busy machine every wait there costs a time
+// slice); at most a fixed window of batches is in flight or waiting, so memory stays flat however
+// many files there are.
 template <typename Result>
 class OrderedRun {
 public:
@@ -26,14 +29,18 @@ public:
     }
 
 private:
+    static constexpr std::size_t kBatch = 8;
+    static constexpr std::int64_t kBatchesPerThread = 3;
+
     struct Done {
         WalkedPath path;
         Result result;
     };
+    using Batch = std::vector<Done>;
 
     OrderedRun(PassportFiles& files, const Work& work) : m_files(files), m_work(work) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        m_window = std::int64_t(cores) * 4;
+        m_window = std::int64_t(cores) * kBatchesPerThread;
         m_workers.reserve(cores);
         for (unsigned i = 0; i < cores; ++i) {
             m_workers.emplace_back([this] { WorkLoop(); });
@@ -55,39 +62,59 @@ private:
     OrderedRun& operator=(const OrderedRun&) = delete;
 
     void WorkLoop() {
+        std::vector<WalkedPath> paths;
         for (;;) {
             std::int64_t index = 0;
-            WalkedPath path;
+            paths.clear();
             {
                 std::unique_lock lock(m_mutex);
+                ++m_waitingForRoom;
                 m_roomFreed.wait(lock, [this] {
                     return m_stopping || m_walkEnded || m_taken - m_consumed < m_window;
                 });
+                --m_waitingForRoom;
                 if (m_stopping || m_walkEnded) {
                     return;
                 }
-                std::optional<WalkedPath> next = m_files.Next();
-                if (!next) {
-                    m_walkEnded = true;
-                    m_resultReady.notify_all();
+                while (paths.size() < kBatch) {
+                    std::optional<WalkedPath> next = m_files.Next();
+                    if (!next) {
+                        m_walkEnded = true;
+                        break;
+                    }
+                    paths.push_back(std::move(*next));
+                }
+                if (paths.empty()) {
+                    m_resultReady.notify_one();
                     m_roomFreed.notify_all();
                     return;
                 }
                 index = m_taken++;
-                path = std::move(*next);
+                if (m_walkEnded) {
+                    m_roomFreed.notify_all();
+                }
             }
-            Result result = m_work(path);
+            Batch batch;
+            batch.reserve(paths.size());
+            for (WalkedPath& path : paths) {
+                Result result = m_work(path);
+                batch.push_back(Done{std::move(path), std::move(result)});
+            }
+            bool awaited = false;
             {
                 std::lock_guard lock(m_mutex);
-                m_done.emplace(index, Done{std::move(path), std::move(result)});
+                m_done.emplace(index, std::move(batch));
+                awaited = index == m_consumed;
             }
-            m_resultReady.notify_all();
+            if (awaited) {
+                m_resultReady.notify_one();
+            }
         }
     }
 
     void ConsumeAll(const Consume& consume) {
         for (;;) {
-            std::optional<Done> done;
+            Batch batch;
             {
                 std::unique_lock lock(m_mutex);
                 m_resultReady.wait(lock, [this] {
@@ -97,29 +124,36 @@ private:
                 if (found == m_done.end()) {
                     return;
                 }
-                done.emplace(std::move(found->second));
+                batch = std::move(found->second);
                 m_done.erase(found);
             }
-            consume(done->path, done->result);
+            for (Done& done : batch) {
+                consume(done.path, done.result);
+            }
+            bool workersWait = false;
             {
                 std::lock_guard lock(m_mutex);
                 ++m_consumed;
+                workersWait = m_waitingForRoom > 0;
             }
-            m_roomFreed.notify_all();
+            if (workersWait) {
+                m_roomFreed.notify_one();
+            }
         }
     }
 
     PassportFiles& m_files;
     const Work& m_work;
-    std::int64_t m_window = 0;
+    std::int64_t m_window = 0;  // batches
     std::vector<std::thread> m_workers;
 
     std::mutex m_mutex;
     std::condition_variable m_roomFreed;
     std::condition_variable m_resultReady;
-    std::int64_t m_taken = 0;     // paths handed to workers
-    std::int64_t m_consumed = 0;  // results handed to consume
+    std::int64_t m_taken = 0;     // batches handed to workers
+    std::int64_t m_consumed = 0;  // batches handed to consume
+    int m_waitingForRoom = 0;
     bool m_walkEnded = false;
     bool m_stopping = false;
-    std::map<std::int64_t, Done> m_done;
+    std::map<std::int64_t, Batch> m_done;
 };

@@ -26,7 +26,7 @@ struct Rendered {
 // The page is made from the passport as read, rebuilt the way the preview builds it: the
 // stylesheet never sees the file's own bytes, only a document this program wrote.
 Rendered RenderOne(const WalkedPath& walked) {
-    ToolRead read = ReadWalkedPassport(walked);
+    ToolRead read = ReadWalkedPassport(walked, PassportReading::ForWindow);
     Rendered rendered;
     if (read.structural || !read.passport) {
         for (const ToolProblem& problem : read.problems) {

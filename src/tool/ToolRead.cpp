@@ -1,7 +1,8 @@
 #include "ToolRead.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #include "AppError.h"
 
@@ -14,27 +15,33 @@ ToolRead Unreadable(const QString& reason) {
     return read;
 }
 
+// Size and time of the last change, read without the local-time conversion of QFileInfo, which
+// takes a process-wide lock.
 struct FileStamp {
-    qint64 size = -1;
-    QDateTime modified;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
 FileStamp StampOf(const QString& path) {
-    const QFileInfo info(path);
-    return {info.size(), info.lastModified()};
+    std::error_code error;
+    const std::filesystem::directory_entry entry(path.toStdU16String(), error);
+    if (error) {
+        return {};
+    }
+    return {entry.file_size(error), entry.last_write_time(error)};
 }
 
 }  // namespace
 
-ToolRead ReadWalkedPassport(const WalkedPath& walked) {
+ToolRead ReadWalkedPassport(const WalkedPath& walked, PassportReading reading) {
     if (!walked.error.isEmpty()) {
         return Unreadable(walked.error);
     }
     PassportReadResult result;
     try {
         const FileStamp before = StampOf(walked.path);
-        result = ReadPassportFile(walked.path);
+        result = ReadPassportFile(walked.path, reading);
         // A file written while it was read would give a misleading verdict on bytes of two
         // versions; reading it again after the writer is done gives the true one.
         if (!(StampOf(walked.path) == before)) {

@@ -25,4 +25,4 @@ struct ToolRead {
     bool structural = false;  // a not-xml, not-passport or unreadable problem among them
 };
 
-ToolRead ReadWalkedPassport(const WalkedPath& walked);
+ToolRead ReadWalkedPassport(const WalkedPath& walked, PassportReading reading);
