@@ -42,12 +42,13 @@ struct Descriptor {
 };
 #endif
 
-}  // namespace
-
+// The message of a file that cannot be created, as every writer reports it.
 QString FileCreateErrorMessage(const QString& path, const QString& reason) {
     return QStringLiteral("Не удается создать файл «%1»: %2")
         .arg(QDir::toNativeSeparators(path), reason);
 }
+
+}  // namespace
 
 QString PreviewFolderIn(const QString& parent) {
 #ifdef Q_OS_WIN
