@@ -445,6 +445,7 @@ void Reader::ReadPicture(xmlNode* img) {
     try {
         PictureDecoder decoder(bytes, QStringLiteral("картинка паспорта"));
         size = decoder.Size();
+        picture.fileSize = size;
         shown = FitPictureSize(size.width, size.height);
         if (m_reading == PassportReading::VerdictOnly) {
             decoder.Verify();

@@ -47,6 +47,7 @@ struct PassportProblem {
 struct PassportPicture {
     QByteArray jpeg;    // the working file's bytes; input.pictureBase64 is their Base64 text
     RgbPicture pixels;  // jpeg decoded upright, for showing; its size is input.pictureWidth/Height
+    PictureSize fileSize;   // the file's own picture, upright, before any scaling
     bool prepared = false;  // the file's picture was larger than 300 × 300 and was scaled and
                             // encoded as an added picture is; otherwise jpeg is the file's bytes
 };
