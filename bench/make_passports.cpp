@@ -16,11 +16,11 @@
 #include "ParticipantId.h"
 #include "PassportDocument.h"
 #include "PictureCodec.h"
+#include "PictureGeometry.h"
 #include "PreviewTemplate.h"
 
 namespace {
 
-constexpr int kBase64GroupsPerLine = 19;  // as the window encodes its picture
 constexpr int kDistinctPictures = 48;
 constexpr int kTeacherPool = 2000;
 
@@ -90,19 +90,19 @@ public:
 
     // Sections the dialog lets one choose: one or two main sections, maybe the additional ones.
     void Sections(PassportDocumentInput& input) {
-        std::vector<int> ids{Between(1, 21)};
+        std::vector<int> ids{Between(kFirstMainSubjectId, kLastMainSubjectId)};
         if (Between(0, 1) == 1) {
-            int second = Between(1, 21);
+            int second = Between(kFirstMainSubjectId, kLastMainSubjectId);
             while (second == ids[0]) {
-                second = Between(1, 21);
+                second = Between(kFirstMainSubjectId, kLastMainSubjectId);
             }
             ids.push_back(second);
         }
         if (Between(0, 3) == 0) {
-            ids.push_back(22);
+            ids.push_back(kTeacherHelpSubjectId);
         }
         if (Between(0, 3) == 0) {
-            ids.push_back(24);
+            ids.push_back(kProjectContestSubjectId);
         }
         std::sort(ids.begin(), ids.end());
         for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -155,9 +155,9 @@ int main(int argc, char* argv[]) {
     std::vector<QString> pictures;
     for (int i = 0; i < kDistinctPictures; ++i) {
         // Most pictures fill 300 x 300; one in eight was a landscape photo before it was scaled.
-        const int height = i % 8 == 7 ? 225 : 300;
-        pictures.push_back(QString::fromLatin1(
-            Base64EncodeToBytes(PictureJpeg(300, height, unsigned(i)), kBase64GroupsPerLine)));
+        const int height = i % 8 == 7 ? kPictureAreaSide * 3 / 4 : kPictureAreaSide;
+        pictures.push_back(QString::fromLatin1(Base64EncodeToBytes(
+            PictureJpeg(kPictureAreaSide, height, unsigned(i)), kPictureBase64GroupsPerLine)));
     }
     Generator generator(20131111);
     int nextAuthor = 0;
@@ -197,8 +197,8 @@ int main(int argc, char* argv[]) {
             const int picture = generator.Between(0, kDistinctPictures - 1);
             input.picturePresent = true;
             input.pictureBase64 = pictures[std::size_t(picture)];
-            input.pictureWidth = 300;
-            input.pictureHeight = picture % 8 == 7 ? 225 : 300;
+            input.pictureWidth = kPictureAreaSide;
+            input.pictureHeight = picture % 8 == 7 ? kPictureAreaSide * 3 / 4 : kPictureAreaSide;
             input.pictureCaption = generator.Sentence(0, 60);
         }
         const QString name =

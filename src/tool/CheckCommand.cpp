@@ -9,6 +9,7 @@
 
 #include "CrossChecks.h"
 #include "OrderedRun.h"
+#include "PictureGeometry.h"
 #include "Progress.h"
 #include "SaveChecks.h"
 #include "ToolCommands.h"
@@ -34,11 +35,24 @@ void AddMissing(const PassportDocumentInput& input, std::vector<ToolProblem>& pr
     }
 }
 
+// The program writes no picture larger than 300 × 300; the window would scale such a one down.
+void AddLargePicture(const ReadPassport& passport, std::vector<ToolProblem>& problems) {
+    const PictureSize size = passport.picture.fileSize;
+    if (size.width > kPictureAreaSide || size.height > kPictureAreaSide) {
+        problems.push_back(
+            {QStringLiteral("picture"), QStringLiteral("картинка %1 × %2 больше %3 × %3 точек")
+                                            .arg(size.width)
+                                            .arg(size.height)
+                                            .arg(kPictureAreaSide)});
+    }
+}
+
 Checked CheckOne(const WalkedPath& walked) {
     ToolRead read = ReadWalkedPassport(walked, PassportReading::VerdictOnly);
     Checked checked;
     checked.problems = std::move(read.problems);
     if (read.passport && !read.structural) {
+        AddLargePicture(*read.passport, checked.problems);
         AddMissing(read.passport->input, checked.problems);
         checked.keys = CrossChecks::KeysOf(*read.passport);
     }

@@ -83,8 +83,12 @@ int RunRenderCommand(const QStringList& arguments) {
     OrderedRun<Rendered>::Run(files, RenderOne, [&](const WalkedPath& walked, Rendered& rendered) {
         progress.Step();
         const QFileInfo source(walked.path);
-        const QString folder = outputFolder.isEmpty() ? source.path() : outputFolder;
-        const QString page = QDir(folder).filePath(PageName(source.fileName()));
+        const QString name = PageName(source.fileName());
+        // Beside the passport, named as the passport was given.
+        const QString page =
+            outputFolder.isEmpty()
+                ? walked.path.left(walked.path.size() - source.fileName().size()) + name
+                : QDir(outputFolder).filePath(name);
         const QString pageKey = QFileInfo(page).absoluteFilePath();
         if (rendered.errors.isEmpty() && written.contains(pageKey)) {
             rendered.errors << QStringLiteral("страница «%1» уже записана для другого паспорта")
