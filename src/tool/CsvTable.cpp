@@ -26,9 +26,11 @@ bool RunsAsFormula(const QString& value) {
 
 QString CsvField(const QString& value) {
     const QString text = RunsAsFormula(value) ? QLatin1Char('\'') + value : value;
-    const bool quoted = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) ||
-                        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
-                        text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '));
+    // "," too: Calc's import dialog may have it ticked as a separator beside ";".
+    const bool quoted = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char(',')) ||
+                        text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')) ||
+                        text.contains(QLatin1Char('\r')) || text.startsWith(QLatin1Char(' ')) ||
+                        text.endsWith(QLatin1Char(' '));
     if (!quoted) {
         return text;
     }

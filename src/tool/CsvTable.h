@@ -7,7 +7,7 @@
 // A CSV table written row by row for the committee's spreadsheets and database import: UTF-8 with
 // a byte-order mark (Excel reads a file without one in the system's ANSI code page), ";" between
 // fields (the list separator of Russian settings, where "," is the decimal sign), CR LF between
-// rows, fields quoted when they hold ";", a quote, a line break or blanks at an end. The file
+// rows, fields quoted when they hold ";", ",", a quote, a line break or blanks at an end. The file
 // appears only when Commit succeeds; an earlier file stays whole until then.
 class CsvTable {
 public:
