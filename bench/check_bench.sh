@@ -29,13 +29,11 @@ trap 'rm -f "$list"' EXIT
 # Read every file once, so that neither run is the first to take them from the disk.
 cat "$folder"/*.ewz.xml > /dev/null
 
-run() {  # label, command...
-  local start end
-  start=$(date +%s.%N)
-  "${@:2}"
-  end=$(date +%s.%N)
-  printf '%-8s %6.2f s\n' "$1" "$(echo "$end - $start" | bc)"
+# One run of each, wall and processor seconds; both exit 1 when a file fails, which is no error here.
+run() {  # label, shell command
+  local TIMEFORMAT="$1  %R s wall, %U s user, %S s sys"
+  time sh -c "$2" || true
 }
 cd "$folder"
-run xmllint sh -c "xargs -P$cores -n $share xmllint --noout --nonet --schema '$schema' < '$list' 2>/dev/null"
-run ewz sh -c "'$ewz' check . > /dev/null"
+run xmllint "xargs -P$cores -n $share xmllint --noout --nonet --schema '$schema' < '$list' 2>/dev/null"
+run "ewz    " "'$ewz' check . > /dev/null"

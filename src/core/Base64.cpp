@@ -8,21 +8,10 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The value of every byte, so that decoding a picture's text costs one look-up per character.
-constexpr std::array<unsigned char, 256> kValues = [] {
-    std::array<unsigned char, 256> values{};
-    values.fill(kBase64SkipValue);
-    for (int i = 0; i < 64; ++i) {
-        values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
-    }
-    values['='] = kBase64PadValue;
-    return values;
-}();
-
 // Reads characters from *position on until one is not skipped; kBase64SkipValue at the end.
 int NextSignificantValue(const char* text, int length, int* position) {
     while (*position < length) {
-        const int value = kValues[static_cast<unsigned char>(text[(*position)++])];
+        const int value = kBase64Values[static_cast<unsigned char>(text[(*position)++])];
         if (value != kBase64SkipValue) {
             return value;
         }
@@ -38,8 +27,8 @@ bool DecodeGroups(const char* text, unsigned char* out, int length, int* written
         // Four alphabet characters in a row, as nearly every group of a picture's text is: the
         // same result as the general path below, without its per-character steps.
         const unsigned char* group = reinterpret_cast<const unsigned char*>(text) + position;
-        const unsigned a = kValues[group[0]], b = kValues[group[1]], c = kValues[group[2]],
-                       d = kValues[group[3]];
+        const unsigned a = kBase64Values[group[0]], b = kBase64Values[group[1]],
+                       c = kBase64Values[group[2]], d = kBase64Values[group[3]];
         if ((a | b | c | d) < 64) {
             out[(*written)++] = static_cast<unsigned char>(((a << 2) | (b >> 4)) & 255);
             out[(*written)++] = static_cast<unsigned char>(((b << 4) | (c >> 2)) & 255);
@@ -73,15 +62,22 @@ bool DecodeGroups(const char* text, unsigned char* out, int length, int* written
 
 }  // namespace
 
+// One look-up per character when a picture's text is decoded.
+constinit const std::array<unsigned char, 256> kBase64Values = [] {
+    std::array<unsigned char, 256> values{};
+    values.fill(kBase64SkipValue);
+    for (int i = 0; i < 64; ++i) {
+        values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+    }
+    values['='] = kBase64PadValue;
+    return values;
+}();
+
 char Base64Char(int value) {
     if (value < 0) {
         return kAlphabet[0];
     }
     return value >= 63 ? '/' : kAlphabet[value];
-}
-
-int Base64Value(char c) {
-    return kValues[static_cast<unsigned char>(c)];
 }
 
 int Base64Encode(const unsigned char* data, char* out, int count, int groupsPerLine) {
