@@ -59,43 +59,76 @@ Checked CheckOne(const WalkedPath& walked) {
     return checked;
 }
 
-struct FileOutcome {
-    QString path;
-    std::vector<ToolProblem> problems;
+// The paths of a run, packed: a path costs its UTF-8 bytes and an offset, whatever the count.
+class PathList {
+public:
+    void Add(const QString& path) {
+        m_bytes += path.toUtf8();
+        m_ends.push_back(m_bytes.size());
+    }
+    QString At(std::size_t index) const {
+        const qsizetype begin = index == 0 ? 0 : m_ends[index - 1];
+        return QString::fromUtf8(m_bytes.constData() + begin, m_ends[index] - begin);
+    }
+    std::size_t Count() const { return m_ends.size(); }
+
+private:
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_ends;
 };
 
-void PrintText(const std::vector<FileOutcome>& outcomes) {
-    std::size_t withProblems = 0;
-    std::size_t problemCount = 0;
-    for (const FileOutcome& outcome : outcomes) {
-        for (const ToolProblem& problem : outcome.problems) {
-            Print(stdout,
-                  QStringLiteral("%1: %2 [%3]\n").arg(outcome.path, problem.detail, problem.code));
+// What a run found: the paths in order and the problems of the files that have any.
+struct Findings {
+    PathList paths;
+    std::map<int, std::vector<ToolProblem>> problems;
+
+    std::size_t ProblemCount() const {
+        std::size_t count = 0;
+        for (const auto& [file, list] : problems) {
+            count += list.size();
         }
-        withProblems += outcome.problems.empty() ? 0 : 1;
-        problemCount += outcome.problems.size();
+        return count;
     }
+};
+
+void PrintText(const Findings& findings) {
+    for (const auto& [file, problems] : findings.problems) {
+        const QString path = findings.paths.At(std::size_t(file));
+        for (const ToolProblem& problem : problems) {
+            Print(stdout, QStringLiteral("%1: %2 [%3]\n").arg(path, problem.detail, problem.code));
+        }
+    }
+    const std::size_t files = findings.paths.Count();
     Print(stdout, QStringLiteral("Проверено файлов: %1; без замечаний: %2; с замечаниями: %3; "
                                  "замечаний всего: %4.\n")
-                      .arg(outcomes.size())
-                      .arg(outcomes.size() - withProblems)
-                      .arg(withProblems)
-                      .arg(problemCount));
+                      .arg(files)
+                      .arg(files - findings.problems.size())
+                      .arg(findings.problems.size())
+                      .arg(findings.ProblemCount()));
 }
 
-void PrintJsonLines(const std::vector<FileOutcome>& outcomes) {
-    for (const FileOutcome& outcome : outcomes) {
+void PrintJsonLines(const Findings& findings) {
+    static const std::vector<ToolProblem> kNone;
+    for (std::size_t file = 0; file < findings.paths.Count(); ++file) {
+        const auto found = findings.problems.find(int(file));
         QJsonArray problems;
-        for (const ToolProblem& problem : outcome.problems) {
+        for (const ToolProblem& problem :
+             found == findings.problems.end() ? kNone : found->second) {
             problems.append(QJsonObject{{QStringLiteral("code"), problem.code},
                                         {QStringLiteral("detail"), problem.detail}});
         }
-        const QJsonObject line{{QStringLiteral("file"), outcome.path},
+        const QJsonObject line{{QStringLiteral("file"), findings.paths.At(file)},
                                {QStringLiteral("problems"), problems}};
         QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact);
         bytes += '\n';
         std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     }
+}
+
+// The names of a file's persons, read again for the details of a finding across files.
+CrossChecks::Names NamesFromFile(const QString& path) {
+    const ToolRead read = ReadWalkedPassport({path, {}}, PassportReading::VerdictOnly);
+    return read.passport ? CrossChecks::NamesOf(*read.passport) : CrossChecks::Names();
 }
 
 }  // namespace
@@ -118,34 +151,38 @@ int RunCheckCommand(const QStringList& arguments) {
         throw UsageError{QStringLiteral("не указан ни один файл или папка")};
     }
 
-    // The cross checks need every passport before any can be reported, so the outcomes are kept:
-    // a path and the problems of each file, never the files themselves.
-    std::vector<FileOutcome> outcomes;
+    // The cross checks need every passport before any can be reported, so the run is kept: the
+    // paths, the problems of the files that have any, and the numbers the cross checks compare.
+    Findings findings;
     CrossChecks cross;
     Progress progress(QStringLiteral("Проверено"));
     PassportFiles files(paths);
     OrderedRun<Checked>::Run(files, CheckOne, [&](const WalkedPath& walked, Checked& checked) {
-        const int index = int(outcomes.size());
-        const QString shown = QDir::toNativeSeparators(walked.path);
+        const int index = int(findings.paths.Count());
+        findings.paths.Add(QDir::toNativeSeparators(walked.path));
         if (checked.keys) {
-            cross.Add(index, shown, *checked.keys);
+            cross.Add(index, *checked.keys);
         }
-        outcomes.push_back({shown, std::move(checked.problems)});
+        if (!checked.problems.empty()) {
+            findings.problems[index] = std::move(checked.problems);
+        }
         progress.Step();
     });
-    for (auto& [index, problems] : cross.Problems()) {
-        std::vector<ToolProblem>& own = outcomes[std::size_t(index)].problems;
+    const auto pathOf = [&](int file) { return findings.paths.At(std::size_t(file)); };
+    const auto namesOf = [&](int file) {
+        return NamesFromFile(QDir::fromNativeSeparators(pathOf(file)));
+    };
+    for (auto& [index, problems] : cross.Problems(pathOf, namesOf)) {
+        std::vector<ToolProblem>& own = findings.problems[index];
         own.insert(own.end(), problems.begin(), problems.end());
     }
     progress.Clear();
 
     if (formatName == QLatin1String("json")) {
-        PrintJsonLines(outcomes);
+        PrintJsonLines(findings);
     } else {
-        PrintText(outcomes);
+        PrintText(findings);
     }
     std::fflush(stdout);
-    const bool anyProblem = std::any_of(outcomes.begin(), outcomes.end(),
-                                        [](const FileOutcome& o) { return !o.problems.empty(); });
-    return anyProblem ? 1 : 0;
+    return findings.problems.empty() ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "CrossChecks.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <limits>
@@ -19,6 +20,25 @@ QString PersonNames(const ParticipantRecord& person) {
     return names.join(QLatin1Char(' ')).simplified();
 }
 
+quint32 IdNumber(const QByteArray& id) {
+    quint32 number = 0;
+    for (const char c : id) {
+        if (c >= '0' && c <= '9') {
+            number = number * 10 + quint32(c - '0');
+        }
+    }
+    return number;
+}
+
+QString IdText(quint32 number) {
+    const QString digits = QStringLiteral("%1").arg(number, 9, 10, QLatin1Char('0'));
+    return digits.left(3) + QLatin1Char('-') + digits.mid(3, 3) + QLatin1Char('-') + digits.mid(6);
+}
+
+quint64 Hash(const QString& text) {
+    return quint64(qHash(text, 0));
+}
+
 // The title as the committee reads it: no blanks anywhere, no difference of case.
 QString TitleKey(const QString& title) {
     QString key;
@@ -32,14 +52,14 @@ QString TitleKey(const QString& title) {
 }
 
 // The first files of a group by name, and how many more there are.
-QString QuotedFiles(const std::vector<QString>& named, std::size_t total) {
+QString QuotedFiles(const QStringList& named, std::size_t total) {
     QStringList quoted;
     for (const QString& path : named) {
         quoted << QStringLiteral("«%1»").arg(path);
     }
     QString text = quoted.join(QStringLiteral(", "));
-    if (total > named.size()) {
-        text += QStringLiteral(" и еще %1").arg(total - named.size());
+    if (total > std::size_t(named.size())) {
+        text += QStringLiteral(" и еще %1").arg(total - std::size_t(named.size()));
     }
     return text;
 }
@@ -49,84 +69,121 @@ QString QuotedFiles(const std::vector<QString>& named, std::size_t total) {
 CrossChecks::Keys CrossChecks::KeysOf(const ReadPassport& passport) {
     const PassportDocumentInput& input = passport.input;
     Keys keys;
-    for (const auto* group : {&input.authors, &input.teachers}) {
-        for (const ParticipantRecord& record : *group) {
-            keys.people.emplace_back(record.id, PersonNames(record));
-        }
+    for (const auto& [id, names] : NamesOf(passport)) {
+        keys.people.emplace_back(id, Hash(names));
     }
-    QByteArrayList authorIds;
+    std::vector<quint32> authorIds;
     for (const ParticipantRecord& record : input.authors) {
-        authorIds << record.id;
+        authorIds.push_back(IdNumber(record.id));
     }
     std::sort(authorIds.begin(), authorIds.end());
-    keys.work =
-        TitleKey(input.title) + QLatin1Char('\n') + QString::fromLatin1(authorIds.join(','));
+    QString work = TitleKey(input.title);
+    for (const quint32 id : authorIds) {
+        work += QLatin1Char('\n') + QString::number(id);
+    }
+    keys.work = Hash(work);
     return keys;
 }
 
-void CrossChecks::Add(int file, const QString& path, const Keys& keys) {
-    int person = 0;
-    for (const auto& [id, names] : keys.people) {
-        m_people[id].push_back({file, person++, names});
+CrossChecks::Names CrossChecks::NamesOf(const ReadPassport& passport) {
+    Names names;
+    for (const auto* group : {&passport.input.authors, &passport.input.teachers}) {
+        for (const ParticipantRecord& record : *group) {
+            names.emplace_back(IdNumber(record.id), PersonNames(record));
+        }
     }
-    m_works[keys.work].push_back(file);
-    m_paths.insert(file, path);
+    return names;
 }
 
-std::map<int, std::vector<ToolProblem>> CrossChecks::Problems() const {
+void CrossChecks::Add(int file, const Keys& keys) {
+    int person = 0;
+    for (const auto& [id, names] : keys.people) {
+        m_people.push_back({id, file, names, person++});
+    }
+    m_works.push_back({keys.work, file});
+}
+
+std::map<int, std::vector<ToolProblem>> CrossChecks::Problems(
+    const std::function<QString(int)>& pathOf, const std::function<Names(int)>& namesOf) const {
     // (file, person, problem): sorted so that every run lists them alike.
     std::vector<std::tuple<int, int, ToolProblem>> found;
-    for (auto people = m_people.cbegin(); people != m_people.cend(); ++people) {
-        const std::vector<Sighting>& sightings = people.value();
-        const bool differ = std::any_of(sightings.begin(), sightings.end(), [&](const Sighting& s) {
-            return s.names != sightings.front().names;
-        });
-        if (!differ) {
-            continue;
+
+    std::vector<Sighting> people = m_people;
+    std::sort(people.begin(), people.end(), [](const Sighting& a, const Sighting& b) {
+        return std::tie(a.id, a.file, a.person) < std::tie(b.id, b.file, b.person);
+    });
+    QHash<int, Names> reread;  // only the files that a finding names
+    const auto spelling = [&](const Sighting& sighting) {
+        auto file = reread.find(sighting.file);
+        if (file == reread.end()) {
+            file = reread.insert(sighting.file, namesOf(sighting.file));
         }
-        // Each spelling once, with the first file that holds it.
-        std::vector<const Sighting*> spellings;
-        for (const Sighting& sighting : sightings) {
-            const bool known =
-                std::any_of(spellings.begin(), spellings.end(),
-                            [&](const Sighting* s) { return s->names == sighting.names; });
-            if (!known) {
-                spellings.push_back(&sighting);
+        for (const auto& [id, names] : file.value()) {
+            if (id == sighting.id && Hash(names) == sighting.names) {
+                return names;
             }
         }
-        for (const Sighting& sighting : sightings) {
+        return QStringLiteral("?");  // the file changed since it was checked
+    };
+    for (auto begin = people.begin(); begin != people.end();) {
+        const auto end =
+            std::find_if(begin, people.end(), [&](const Sighting& s) { return s.id != begin->id; });
+        const bool differ =
+            std::any_of(begin, end, [&](const Sighting& s) { return s.names != begin->names; });
+        if (differ) {
+            // Each spelling once, with the first file that holds it.
+            std::vector<const Sighting*> spellings;
+            for (auto s = begin; s != end; ++s) {
+                if (std::none_of(spellings.begin(), spellings.end(),
+                                 [&](const Sighting* known) { return known->names == s->names; })) {
+                    spellings.push_back(&*s);
+                }
+            }
+            for (auto s = begin; s != end; ++s) {
+                QStringList others;
+                for (const Sighting* other : spellings) {
+                    if (other->names != s->names) {
+                        others << QStringLiteral("«%1» в «%2»")
+                                      .arg(spelling(*other), pathOf(other->file));
+                    }
+                }
+                const QString own = spelling(*s);
+                found.emplace_back(
+                    s->file, s->person,
+                    ToolProblem{QStringLiteral("same-person"),
+                                QStringLiteral("ID %1 записан здесь как «%2», а %3")
+                                    .arg(IdText(s->id), own, others.join(QStringLiteral(", ")))});
+            }
+        }
+        begin = end;
+    }
+
+    std::vector<Work> works = m_works;
+    std::sort(works.begin(), works.end(), [](const Work& a, const Work& b) {
+        return std::tie(a.key, a.file) < std::tie(b.key, b.file);
+    });
+    for (auto begin = works.begin(); begin != works.end();) {
+        const auto end =
+            std::find_if(begin, works.end(), [&](const Work& w) { return w.key != begin->key; });
+        const std::size_t count = std::size_t(end - begin);
+        for (auto work = begin; count > 1 && work != end; ++work) {
             QStringList others;
-            for (const Sighting* other : spellings) {
-                if (other->names != sighting.names) {
-                    others << QStringLiteral("«%1» в «%2»").arg(other->names, PathOf(other->file));
+            for (auto other = begin; other != end && std::size_t(others.size()) < kNamedOtherFiles;
+                 ++other) {
+                if (other->file != work->file) {
+                    others << pathOf(other->file);
                 }
             }
-            const QString detail = QStringLiteral("ID %1 записан здесь как «%2», а %3")
-                                       .arg(QString::fromLatin1(people.key()), sighting.names,
-                                            others.join(QStringLiteral(", ")));
-            found.emplace_back(sighting.file, sighting.person,
-                               ToolProblem{QStringLiteral("same-person"), detail});
-        }
-    }
-    for (auto works = m_works.cbegin(); works != m_works.cend(); ++works) {
-        const std::vector<int>& files = works.value();
-        if (files.size() < 2) {
-            continue;
-        }
-        for (const int file : files) {
-            std::vector<QString> others;
-            for (std::size_t i = 0; i < files.size() && others.size() < kNamedOtherFiles; ++i) {
-                if (files[i] != file) {
-                    others.push_back(PathOf(files[i]));
-                }
-            }
-            const QString detail = QStringLiteral("та же работа (название и авторы), что в %1")
-                                       .arg(QuotedFiles(others, files.size() - 1));
             // After the persons' problems of the file.
-            found.emplace_back(file, std::numeric_limits<int>::max(),
-                               ToolProblem{QStringLiteral("same-work"), detail});
+            found.emplace_back(
+                work->file, std::numeric_limits<int>::max(),
+                ToolProblem{QStringLiteral("same-work"),
+                            QStringLiteral("та же работа (название и авторы), что в %1")
+                                .arg(QuotedFiles(others, count - 1))});
         }
+        begin = end;
     }
+
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
     });

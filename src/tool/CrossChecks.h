@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QHash>
 #include <QString>
+#include <QtGlobal>
+#include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "PassportReader.h"
@@ -11,32 +12,40 @@
 
 // The checks across passports: one identifier named differently in different passports
 // ("same-person"), and two passports of one work, by title (case and blanks aside) and the same set
-// of authors ("same-work"). Passports are added in the order of the run; only what these checks
-// compare is kept of each.
+// of authors ("same-work"). Of each passport only numbers are kept, some twenty bytes a person, so
+// that memory stays small for any number of files; the names are read again only from the files
+// that a finding names.
 class CrossChecks {
 public:
-    // What the checks compare of one passport; small, so that it can leave the worker thread.
     struct Keys {
-        std::vector<std::pair<QByteArray, QString>> people;  // identifier, names; in file order
-        QString work;
+        std::vector<std::pair<quint32, quint64>> people;  // identifier's digits, names' hash
+        quint64 work = 0;
     };
+    // A person's identifier and names as the details print them, in file order.
+    using Names = std::vector<std::pair<quint32, QString>>;
+
     static Keys KeysOf(const ReadPassport& passport);
+    static Names NamesOf(const ReadPassport& passport);
 
-    void Add(int file, const QString& path, const Keys& keys);
+    void Add(int file, const Keys& keys);
 
-    // The problems of every file involved, each file's in the order of its persons.
-    std::map<int, std::vector<ToolProblem>> Problems() const;
+    // The problems of every file involved, each file's in the order of its persons. pathOf gives a
+    // file's path as printed; namesOf reads a file's names again (empty when it cannot).
+    std::map<int, std::vector<ToolProblem>> Problems(
+        const std::function<QString(int)>& pathOf, const std::function<Names(int)>& namesOf) const;
 
 private:
     struct Sighting {
+        quint32 id;
         int file;
-        int person;     // position among the passport's persons
-        QString names;  // "surname name patronymic"
+        quint64 names;
+        int person;  // position among the passport's persons
+    };
+    struct Work {
+        quint64 key;
+        int file;
     };
 
-    QString PathOf(int file) const { return m_paths.value(file); }
-
-    QHash<QByteArray, std::vector<Sighting>> m_people;  // by identifier
-    QHash<QString, std::vector<int>> m_works;           // by title and authors
-    QHash<int, QString> m_paths;                        // files that take part, by index
+    std::vector<Sighting> m_people;
+    std::vector<Work> m_works;
 };
