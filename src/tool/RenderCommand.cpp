@@ -78,7 +78,7 @@ int RunRenderCommand(const QStringList& arguments) {
 
     bool failed = false;
     QSet<QString> written;  // pages of this run, so that two passports never share one
-    Progress progress(QStringLiteral("Показано"));
+    Progress progress(QStringLiteral("Обработано"));
     PassportFiles files(paths);
     OrderedRun<Rendered>::Run(files, RenderOne, [&](const WalkedPath& walked, Rendered& rendered) {
         progress.Step();

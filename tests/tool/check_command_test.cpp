@@ -282,6 +282,7 @@ void CheckCommandTest::russianLinesAndSummary() {
 }
 
 void CheckCommandTest::badInputOfEveryKindGoesOn() {
+#ifdef Q_OS_UNIX
     const QDir folder(m_folder->path());
     QVERIFY(folder.mkpath(QStringLiteral("walk/sub")));
     const QStringList odd{QStringLiteral("-начало с дефиса.ewz.xml"),
@@ -332,6 +333,9 @@ void CheckCommandTest::badInputOfEveryKindGoesOn() {
              root ? QStringList({QStringLiteral("not-passport")}) : unreadable);
     QCOMPARE(lines.size(), std::size_t(9));
     QCOMPARE(lines[0].file, QStringLiteral("missing.ewz.xml"));
+#else
+    QSKIP("links, pipes, permissions and names as POSIX has them");
+#endif
 }
 
 QTEST_GUILESS_MAIN(CheckCommandTest)
