@@ -39,6 +39,12 @@ quint64 Hash(const QString& text) {
     return quint64(qHash(text, 0));
 }
 
+// A person's names need only tell the spellings of one identifier apart.
+quint32 NamesHash(const QString& names) {
+    const quint64 hash = Hash(names);
+    return quint32(hash ^ (hash >> 32));
+}
+
 // The title as the committee reads it: no blanks anywhere, no difference of case.
 QString TitleKey(const QString& title) {
     QString key;
@@ -70,7 +76,7 @@ CrossChecks::Keys CrossChecks::KeysOf(const ReadPassport& passport) {
     const PassportDocumentInput& input = passport.input;
     Keys keys;
     for (const auto& [id, names] : NamesOf(passport)) {
-        keys.people.emplace_back(id, Hash(names));
+        keys.people.emplace_back(id, NamesHash(names));
     }
     std::vector<quint32> authorIds;
     for (const ParticipantRecord& record : input.authors) {
@@ -104,11 +110,11 @@ void CrossChecks::Add(int file, const Keys& keys) {
 }
 
 std::map<int, std::vector<ToolProblem>> CrossChecks::Problems(
-    const std::function<QString(int)>& pathOf, const std::function<Names(int)>& namesOf) const {
+    const std::function<QString(int)>& pathOf, const std::function<Names(int)>& namesOf) {
     // (file, person, problem): sorted so that every run lists them alike.
     std::vector<std::tuple<int, int, ToolProblem>> found;
 
-    std::vector<Sighting> people = m_people;
+    std::vector<Sighting>& people = m_people;  // sorted in place: a copy would double the peak
     std::sort(people.begin(), people.end(), [](const Sighting& a, const Sighting& b) {
         return std::tie(a.id, a.file, a.person) < std::tie(b.id, b.file, b.person);
     });
@@ -119,7 +125,7 @@ std::map<int, std::vector<ToolProblem>> CrossChecks::Problems(
             file = reread.insert(sighting.file, namesOf(sighting.file));
         }
         for (const auto& [id, names] : file.value()) {
-            if (id == sighting.id && Hash(names) == sighting.names) {
+            if (id == sighting.id && NamesHash(names) == sighting.names) {
                 return names;
             }
         }
@@ -158,7 +164,7 @@ std::map<int, std::vector<ToolProblem>> CrossChecks::Problems(
         begin = end;
     }
 
-    std::vector<Work> works = m_works;
+    std::vector<Work>& works = m_works;
     std::sort(works.begin(), works.end(), [](const Work& a, const Work& b) {
         return std::tie(a.key, a.file) < std::tie(b.key, b.file);
     });
