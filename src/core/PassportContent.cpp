@@ -25,7 +25,6 @@ constexpr int kNameLimit = 50;
 constexpr int kOtherLanguageLimit = 50;
 constexpr int kCaptionLimit = 32767;
 constexpr int kPictureFileLimit = 300000;  // bytes of the working picture file the window reads
-constexpr int kBase64GroupsPerLine = 19;
 
 const QLatin1String kPicturePrefix("data:image/jpeg;base64,");
 
@@ -74,14 +73,6 @@ std::optional<QString> Attribute(xmlNode* node, const char* name) {
     return text;
 }
 
-// The attribute's UTF-8 bytes, for the picture's text, which is far too long to convert twice.
-QByteArray AttributeBytes(xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
-    QByteArray bytes(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return bytes;
-}
-
 QString Text(xmlNode* node) {
     xmlChar* content = xmlNodeGetContent(node);
     QString text = Utf8(content);
@@ -106,6 +97,22 @@ xmlNode* Expect(xmlNode* node, const char* name) {
     }
     return node;
 }
+
+// The child elements of one element in their order, each taken by the name the format gives it.
+class ChildElements {
+public:
+    explicit ChildElements(xmlNode* parent) : m_next(FirstChildElement(parent)) {}
+
+    xmlNode* Take(const char* name) {
+        xmlNode* node = Expect(m_next, name);
+        m_next = FollowingElement(node);
+        return node;
+    }
+    xmlNode* Rest() const { return m_next; }
+
+private:
+    xmlNode* m_next;
+};
 
 class Reader {
 public:
@@ -199,20 +206,15 @@ ReadPassport Reader::Read(xmlNode* root) {
     input.schoolYearId = Attribute(work, "sz_id").value_or(QString()).toInt();
     input.storedUnixTime = Attribute(work, "stored").value_or(QString()).toLongLong();
 
-    xmlNode* node = FirstChildElement(work);
-    input.description = MemoText(Expect(node, "description"), kMemoLimit);
-    node = FollowingElement(node);
-    input.techRequest = LineText(Expect(node, "specification"), kTechRequestLimit);
-    node = FollowingElement(node);
-    input.manual = MemoText(Expect(node, "manual"), kMemoLimit);
-    node = FollowingElement(node);
-    ReadSubjects(Expect(node, "subjects"));
-    node = FollowingElement(node);
-    ReadPersons(Expect(node, "authors"));
-    node = FollowingElement(node);
-    ReadPublicRelations(Expect(node, "public_relations"));
+    ChildElements children(work);
+    input.description = MemoText(children.Take("description"), kMemoLimit);
+    input.techRequest = LineText(children.Take("specification"), kTechRequestLimit);
+    input.manual = MemoText(children.Take("manual"), kMemoLimit);
+    ReadSubjects(children.Take("subjects"));
+    ReadPersons(children.Take("authors"));
+    ReadPublicRelations(children.Take("public_relations"));
     // A saved passport has the picture before the comment, a preview after it.
-    for (node = FollowingElement(node); node != nullptr; node = FollowingElement(node)) {
+    for (xmlNode* node = children.Rest(); node != nullptr; node = FollowingElement(node)) {
         if (IsNamed(node, "img")) {
             ReadPicture(node);
         } else {
@@ -222,13 +224,32 @@ ReadPassport Reader::Read(xmlNode* root) {
     return std::move(m_passport);
 }
 
+bool IsBlankOrLineBreak(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The schema's pattern for src, "data:image/jpeg;base64," and then only Base64 characters, blanks
+// and line breaks; the reader checks it here instead of through the schema (see PassportXml.cpp).
+bool IsPictureDataUri(const QString& src) {
+    if (!src.startsWith(kPicturePrefix)) {
+        return false;
+    }
+    for (qsizetype i = kPicturePrefix.size(); i < src.size(); ++i) {
+        const char16_t c = src.at(i).unicode();
+        if (!IsBlankOrLineBreak(c) && (c > 0x7F || Base64Value(char(c)) == kBase64SkipValue)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whole groups of four, padded only at the end; blanks and line breaks anywhere. The decoder
 // itself would pass over a cut-off group or text after the pad.
 bool IsWholeBase64(const QByteArray& text) {
     qsizetype count = 0;
     qsizetype pads = 0;
     for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        if (IsBlankOrLineBreak(char16_t(c))) {
             continue;
         }
         const int value = Base64Value(c);
@@ -253,8 +274,6 @@ QString SubjectName(int id) {
 // 24) only beside a main one, and languages only under linguistics; the window assigns them in
 // ascending order, each once.
 void Reader::ReadSubjects(xmlNode* subjects) {
-    constexpr int kAdditionalForTeachers = 22;
-    constexpr int kContest = 24;
     PassportDocumentInput& input = m_passport.input;
     std::size_t slot = 0;
     int previous = 0;
@@ -275,9 +294,10 @@ void Reader::ReadSubjects(xmlNode* subjects) {
         }
         previous = std::max(previous, id);
         input.subjectIds[slot++] = id;
-        if (id >= 1 && id <= 21) {
+        if (id >= kFirstMainSubjectId && id <= kLastMainSubjectId) {
             ++mainCount;
-        } else if ((id == kAdditionalForTeachers || id == kContest) && additional == nullptr) {
+        } else if ((id == kTeacherHelpSubjectId || id == kProjectContestSubjectId) &&
+                   additional == nullptr) {
             additional = subject;
         }
         if (id == kLinguisticsSubjectId) {
@@ -319,7 +339,7 @@ void Reader::ReadLanguages(xmlNode* linguistics) {
                         .arg(Place(language)));
             continue;
         }
-        const int rank = id ? id->toInt() - 25 : 3;
+        const int rank = id ? id->toInt() - kRussianSubjectId : 3;
         if (rank <= previousRank) {
             Problem(PassportProblemKind::Sections, language,
                     QStringLiteral("%1: язык %2 повторяется или стоит не на своем месте (порядок: "
@@ -412,14 +432,11 @@ void Reader::ReadPersons(xmlNode* authors) {
 
 void Reader::ReadPublicRelations(xmlNode* relations) {
     PassportDocumentInput& input = m_passport.input;
-    xmlNode* node = FirstChildElement(relations);
-    input.postIndex = LineText(Expect(node, "postal_code"), kPostIndexLimit);
-    node = FollowingElement(node);
-    input.postAddress = LineText(Expect(node, "address"), kPostAddressLimit);
-    node = FollowingElement(node);
-    input.phone = LineText(Expect(node, "phone"), kPhoneLimit);
-    node = FollowingElement(node);
-    input.email = LineText(Expect(node, "email"), kEmailLimit);
+    ChildElements children(relations);
+    input.postIndex = LineText(children.Take("postal_code"), kPostIndexLimit);
+    input.postAddress = LineText(children.Take("address"), kPostAddressLimit);
+    input.phone = LineText(children.Take("phone"), kPhoneLimit);
+    input.email = LineText(children.Take("email"), kEmailLimit);
 }
 
 // The picture as an added one would be: a JPEG that fits 300 × 300 keeps its bytes, a larger one
@@ -431,7 +448,14 @@ void Reader::ReadPicture(xmlNode* img) {
         input.pictureCaption = *caption;
         CheckLength(img, "title", *caption, int(caption->size()), kCaptionLimit);
     }
-    const QByteArray text = AttributeBytes(img, "src").mid(kPicturePrefix.size());
+    const QString src = Attribute(img, "src").value_or(QString());
+    if (!IsPictureDataUri(src)) {
+        Problem(
+            PassportProblemKind::NotPassport, img,
+            QStringLiteral("%1: значение %2 не допускается").arg(Place(img, "src"), Shown(src)));
+        return;
+    }
+    const QByteArray text = src.mid(kPicturePrefix.size()).toLatin1();
     if (!IsWholeBase64(text)) {
         Problem(PassportProblemKind::Picture, img,
                 QStringLiteral("%1: текст Base64 картинки неполон или продолжается после конца")
@@ -488,7 +512,7 @@ void Reader::ReadPicture(xmlNode* img) {
     }
     if (m_reading == PassportReading::ForWindow) {
         input.pictureBase64 =
-            QString::fromLatin1(Base64EncodeToBytes(picture.jpeg, kBase64GroupsPerLine));
+            QString::fromLatin1(Base64EncodeToBytes(picture.jpeg, kPictureBase64GroupsPerLine));
     }
     input.pictureWidth = shown.width;
     input.pictureHeight = shown.height;

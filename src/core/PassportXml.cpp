@@ -7,9 +7,6 @@
 #include <libxml/xmlschemas.h>
 
 #include <QRegularExpression>
-#include <array>
-#include <cstring>
-#include <string_view>
 
 #include "PassportSchema.h"
 
@@ -107,95 +104,31 @@ QString ParseErrorDetail(const ParseState& state) {
     }
 }
 
-// The picture's Base64 text is by far the longest value of a passport, and libxml2 matches a
-// pattern one automaton step per character: that alone took most of the time of reading a file.
-// The schema is therefore compiled without this one pattern, and PictureSourceProblems checks the
-// same rule directly.
-constexpr char kPictureSourcePattern[] =
-    R"(<xs:pattern value="data:image/jpeg;base64,[A-Za-z0-9+/=\s]*"/>)";
-constexpr char kPictureSourcePrefix[] = "data:image/jpeg;base64,";
+// The schema as the reader validates with it: the pattern of the picture's data URI is checked by
+// the reader itself (see PassportContent.cpp), since libxml2's regular expressions take longer over
+// its 400,000 characters than all the rest of the validation. Every other rule stands as written.
+QByteArray SchemaAsValidated() {
+    QByteArray schema(PassportSchemaText, PassportSchemaTextLength);
+    const QByteArray pictureFacet =
+        QByteArrayLiteral(R"(<xs:pattern value="data:image/jpeg;base64,[A-Za-z0-9+/=\s]*"/>)");
+    if (schema.count(pictureFacet) != 1) {
+        throw std::logic_error("the passport schema's picture pattern has changed");
+    }
+    return schema.replace(pictureFacet, QByteArray());
+}
 
-struct CompiledSchema {
-    xmlSchemaPtr schema = nullptr;
-    bool sourcePatternInCode = false;  // the pattern was taken out and is checked here
-};
-
-const CompiledSchema& SharedSchema() {
+xmlSchemaPtr SharedPassportSchema() {
     // Parsed once per process; validation contexts only read it, so threads share it.
-    static const CompiledSchema compiled = [] {
+    static const xmlSchemaPtr schema = [] {
         xmlInitParser();
-        QByteArray text(PassportSchemaText, PassportSchemaTextLength);
-        const qsizetype pattern = text.indexOf(kPictureSourcePattern);
-        if (pattern >= 0) {
-            text.remove(pattern, qsizetype(sizeof kPictureSourcePattern) - 1);
-        }
+        const QByteArray text = SchemaAsValidated();
         xmlSchemaParserCtxtPtr parser =
             xmlSchemaNewMemParserCtxt(text.constData(), int(text.size()));
         xmlSchemaPtr parsed = xmlSchemaParse(parser);
         xmlSchemaFreeParserCtxt(parser);
-        return CompiledSchema{parsed, pattern >= 0};
+        return parsed;
     }();
-    return compiled;
-}
-
-xmlSchemaPtr SharedPassportSchema() {
-    return SharedSchema().schema;
-}
-
-// The characters the pattern allows after the prefix: Base64 and the schema's blanks (\s).
-constexpr std::array<bool, 256> kPictureSourceCharacters = [] {
-    std::array<bool, 256> allowed{};
-    for (const char c : std::string_view(
-             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \t\n\r")) {
-        allowed[static_cast<unsigned char>(c)] = true;
-    }
-    return allowed;
-}();
-
-bool IsPictureSource(const xmlChar* value) {
-    const std::size_t prefix = sizeof kPictureSourcePrefix - 1;
-    if (std::strncmp(reinterpret_cast<const char*>(value), kPictureSourcePrefix, prefix) != 0) {
-        return false;
-    }
-    for (const xmlChar* c = value + prefix; *c != 0; ++c) {
-        if (!kPictureSourceCharacters[*c]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool HasName(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
-           xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(name));
-}
-
-// The schema's pattern of velmora/work/img/@src: the JPEG data URI prefix, then only Base64
-// characters and blanks.
-void PictureSourceProblems(xmlDoc* doc, std::vector<PassportProblem>& problems) {
-    const xmlNode* root = xmlDocGetRootElement(doc);
-    if (root == nullptr || !HasName(root, "velmora")) {
-        return;
-    }
-    for (const xmlNode* work = root->children; work != nullptr; work = work->next) {
-        if (!HasName(work, "work")) {
-            continue;
-        }
-        for (xmlNode* img = work->children; img != nullptr; img = img->next) {
-            if (!HasName(img, "img")) {
-                continue;
-            }
-            xmlChar* src = xmlGetNoNsProp(img, reinterpret_cast<const xmlChar*>("src"));
-            if (src != nullptr && !IsPictureSource(src)) {
-                problems.push_back({PassportProblemKind::NotPassport, int(xmlGetLineNo(img)),
-                                    QStringLiteral("элемент «img», атрибут «src»: значение не "
-                                                   "является картинкой JPEG в Base64 (нужно "
-                                                   "«%1» и знаки Base64)")
-                                        .arg(QLatin1String(kPictureSourcePrefix))});
-            }
-            xmlFree(src);
-        }
-    }
+    return schema;
 }
 
 struct SchemaErrors {
@@ -342,15 +275,7 @@ bool ValidatePassportSchema(_xmlDoc* doc, std::vector<PassportProblem>& problems
     }
     SchemaErrors errors{&problems};
     xmlSchemaSetValidStructuredErrors(validator.get(), &CollectSchemaError, &errors);
-    int result = xmlSchemaValidateDoc(validator.get(), doc);
-    if (SharedSchema().sourcePatternInCode) {
-        const std::size_t before = problems.size();
-        PictureSourceProblems(doc, problems);
-        if (problems.size() != before) {
-            errors.count += int(problems.size() - before);
-            result = result == 0 ? 1 : result;
-        }
-    }
+    const int result = xmlSchemaValidateDoc(validator.get(), doc);
     if (errors.count > kMaxSchemaProblems) {
         problems.push_back(
             {PassportProblemKind::NotPassport, 0,

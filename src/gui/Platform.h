@@ -26,6 +26,8 @@ public:
 
     struct OpenFileRequest {
         QString filter;  // "Description (*.a *.b)"; the dialog shows only the description
+        QString title;   // empty: the toolkit's own
+        QString folder;  // where the dialog starts; empty: at the last file chosen with this filter
     };
 
     struct SaveFileRequest {
@@ -40,7 +42,8 @@ public:
     // Shows a modal message box owned by parent and returns the button pressed.
     virtual Answer ShowMessage(QWidget* parent, const Message& message) = 0;
 
-    // The picture-open dialog; nothing when the user cancels.
+    // The open dialog for an existing file (the picture, a passport); nothing when the user
+    // cancels.
     virtual std::optional<QString> ChooseOpenFile(QWidget* parent,
                                                   const OpenFileRequest& request) = 0;
 

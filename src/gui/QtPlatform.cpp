@@ -87,13 +87,14 @@ Platform::Answer QtPlatform::ShowMessage(QWidget* parent, const Message& message
 }
 
 std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) {
-    const QString chosen =
-        QFileDialog::getOpenFileName(parent, QString(), m_lastOpenedFile, request.filter, nullptr,
-                                     QFileDialog::HideNameFilterDetails);
+    QString& last = m_lastOpenedFiles[request.filter];
+    const QString start = request.folder.isEmpty() ? last : request.folder;
+    const QString chosen = QFileDialog::getOpenFileName(
+        parent, request.title, start, request.filter, nullptr, QFileDialog::HideNameFilterDetails);
     if (chosen.isEmpty()) {
         return std::nullopt;
     }
-    m_lastOpenedFile = chosen;
+    last = chosen;
     return chosen;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+
 #include "Platform.h"
 
 // The platform layer of the real program: Qt's message boxes and file dialogs, the private working
@@ -15,5 +17,6 @@ public:
     void OpenDocument(const QString& path) override;
 
 private:
-    QString m_lastOpenedFile;  // the picture dialog starts where the user last chose a file
+    // Each open dialog starts where the user last chose a file of its kind.
+    std::map<QString, QString> m_lastOpenedFiles;  // by filter
 };

@@ -8,9 +8,11 @@
 #include "CodePages.h"
 #include "ParticipantId.h"
 #include "PassportDocument.h"
+#include "PassportFiles.h"
 #include "PassportReader.h"
 #include "PictureCodec.h"
 #include "TestFiles.h"
+#include "XmlChecks.h"
 
 namespace {
 
@@ -33,11 +35,6 @@ QString PictureText(const QByteArray& jpeg) {
     return QString::fromLatin1(Base64EncodeToBytes(jpeg, 19));
 }
 
-ParticipantRecord Person(const char* id, const QString& surname, const QString& name,
-                         const QString& patronymic) {
-    return {QByteArray(id), ToWindows1251(surname), ToWindows1251(name), ToWindows1251(patronymic)};
-}
-
 // Every field filled, two sections with linguistics and every language, authors and teachers, a
 // picture with a caption.
 PassportDocumentInput FullPassport() {
@@ -46,7 +43,7 @@ PassportDocumentInput FullPassport() {
     input.storedUnixTime = kStored;
     input.title = QStringLiteral("Прибор «Заря» & \"Луч\" <2013> ]]>");
     input.description = QStringLiteral("  Первая строка.\nВторая: a < b & c > d ]]> \"кавычки\"\n");
-    input.techRequest = QStringLiteral(" Windows XP\t512 МБ ");
+    input.techRequest = QStringLiteral(" Windows XP\t512 МБ\r\nи\rещё ");
     input.manual = QStringLiteral("Запустить\n\n\nНажать «Пуск» 😀");
     input.postIndex = QStringLiteral("123456");
     input.postAddress = QStringLiteral("г. Образцовск, ул. Примерная, д. 1");
@@ -73,11 +70,6 @@ PassportDocumentInput FullPassport() {
     return input;
 }
 
-QByteArray FileBytes(const PassportDocumentInput& input, bool forPreview = false) {
-    return QByteArrayLiteral("\xEF\xBB\xBF") +
-           (BuildPassportXML(input, forPreview) + QStringLiteral("\r\n")).toUtf8();
-}
-
 QString Problems(const PassportReadResult& result) {
     QStringList lines;
     for (const PassportProblem& problem : result.problems) {
@@ -91,14 +83,7 @@ QString Problems(const PassportReadResult& result) {
 
 // The document the value read back builds, with the file's own time: the strongest comparison.
 QByteArray Rebuilt(const PassportReadResult& result) {
-    return result.passport ? FileBytes(result.passport->input) : QByteArray();
-}
-
-QByteArray Replaced(QByteArray bytes, const QByteArray& from, const QByteArray& to) {
-    if (!bytes.contains(from)) {
-        qFatal("fixture lacks %s", from.constData());
-    }
-    return bytes.replace(from, to);
+    return result.passport ? PassportFileBytes(result.passport->input) : QByteArray();
 }
 
 QByteArray NineMoreAuthors() {
@@ -156,7 +141,7 @@ void PassportReaderTest::readsWhatTheBuilderWrites_data() {
 void PassportReaderTest::readsWhatTheBuilderWrites() {
     QFETCH(PassportDocumentInput, input);
     QFETCH(bool, forPreview);
-    const QByteArray bytes = FileBytes(input, forPreview);
+    const QByteArray bytes = PassportFileBytes(input, forPreview);
     const PassportReadResult result = ReadPassportBytes(bytes);
     QVERIFY2(result.Accepted(), qPrintable(Problems(result)));
     const PassportDocumentInput& read = result.passport->input;
@@ -171,12 +156,12 @@ void PassportReaderTest::readsWhatTheBuilderWrites() {
                  Base64DecodeToBytes(input.pictureBase64.toLatin1()));
         QVERIFY(!result.passport->picture.prepared);
     }
-    QCOMPARE(FileBytes(read, forPreview), bytes);
+    QCOMPARE(PassportFileBytes(read, forPreview), bytes);
 }
 
 void PassportReaderTest::toleratesWhatCarefulWritersChange_data() {
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray original = FileBytes(FullPassport());
+    const QByteArray original = PassportFileBytes(FullPassport());
     QTest::newRow("no byte-order mark") << original.mid(3);
     QTest::newRow("LF only") << QByteArray(original).replace("\r\n", "\n");
     QTest::newRow("blanks between elements")
@@ -206,9 +191,12 @@ void PassportReaderTest::toleratesWhatCarefulWritersChange_data() {
 
 void PassportReaderTest::toleratesWhatCarefulWritersChange() {
     QFETCH(QByteArray, bytes);
+    // The schema itself, as the committee's tools use it, accepts every such form too.
+    QCOMPARE(PassportSchemaErrors(bytes), QString());
     const PassportReadResult result = ReadPassportBytes(bytes);
     QVERIFY2(result.Accepted(), qPrintable(Problems(result)));
-    QCOMPARE(QString::fromUtf8(Rebuilt(result)), QString::fromUtf8(FileBytes(FullPassport())));
+    QCOMPARE(QString::fromUtf8(Rebuilt(result)),
+             QString::fromUtf8(PassportFileBytes(FullPassport())));
 }
 
 void PassportReaderTest::preparesALargerPictureAsAnAddedOne() {
@@ -217,7 +205,7 @@ void PassportReaderTest::preparesALargerPictureAsAnAddedOne() {
     input.pictureBase64 = PictureText(large);
     input.pictureWidth = 300;
     input.pictureHeight = 200;
-    const PassportReadResult result = ReadPassportBytes(FileBytes(input));
+    const PassportReadResult result = ReadPassportBytes(PassportFileBytes(input));
     QVERIFY2(result.Accepted(), qPrintable(Problems(result)));
     const PassportPicture& picture = result.passport->picture;
     QVERIFY(picture.prepared);
@@ -231,7 +219,7 @@ void PassportReaderTest::refusesBadFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("detail");
-    const QByteArray good = FileBytes(FullPassport());
+    const QByteArray good = PassportFileBytes(FullPassport());
     const QByteArray body = good.mid(good.indexOf("<velmora>"));
     const QByteArray prolog = good.left(good.indexOf("<velmora>"));
 
@@ -343,6 +331,12 @@ void PassportReaderTest::refusesBadFiles_data() {
                     NineMoreAuthors() + "<person p_id_full=\"123-456-798\"")
         << "limit"
         << "авторов 11";
+    QTest::newRow("picture of another type")
+        << Replaced(good, "data:image/jpeg;base64,", "data:image/png;base64,") << "not-passport"
+        << "атрибут «src»: значение «data:image/png;base64,";
+    QTest::newRow("picture text with a character outside Base64")
+        << Replaced(good, "data:image/jpeg;base64,", "data:image/jpeg;base64,*") << "not-passport"
+        << "атрибут «src»: значение «data:image/jpeg;base64,*";
     QTest::newRow("picture that is not a JPEG")
         << Replaced(good, "data:image/jpeg;base64,", "data:image/jpeg;base64,iVBORw0KGgoAAAAN")
         << "picture"
@@ -373,7 +367,7 @@ void PassportReaderTest::refusesBadFiles() {
 }
 
 void PassportReaderTest::listsEveryProblemAndKeepsTheValues() {
-    QByteArray bytes = FileBytes(FullPassport());
+    QByteArray bytes = PassportFileBytes(FullPassport());
     bytes = Replaced(bytes, "123-456-798", "123-456-789");
     bytes = Replaced(bytes, "<manual>", "<manual>" + QByteArray(600, 'x'));
     bytes = Replaced(bytes, "width=\"120\"", "width=\"12\"");
@@ -387,7 +381,7 @@ void PassportReaderTest::listsEveryProblemAndKeepsTheValues() {
 void PassportReaderTest::readsFilesAndRefusesWhatIsNoFile() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("a.ewz.xml"));
-    WriteAll(path, FileBytes(FullPassport()));
+    WriteAll(path, PassportFileBytes(FullPassport()));
     QVERIFY(ReadPassportFile(path).Accepted());
     QVERIFY_THROWS_EXCEPTION(AppError, ReadPassportFile(folder.path()));
     QVERIFY_THROWS_EXCEPTION(AppError, ReadPassportFile(folder.filePath(QStringLiteral("none"))));
@@ -403,7 +397,7 @@ void PassportReaderTest::readsFilesAndRefusesWhatIsNoFile() {
 }
 
 void PassportReaderTest::readsOnManyThreadsAtOnce() {
-    const QByteArray good = FileBytes(FullPassport());
+    const QByteArray good = PassportFileBytes(FullPassport());
     const QByteArray bad = Replaced(good, "123-456-798", "123-456-789");
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
