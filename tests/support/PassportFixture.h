@@ -4,8 +4,8 @@
 #include <QString>
 
 #include "Base64.h"
-#include "CodePages.h"
 #include "PassportDocument.h"
+#include "PassportFiles.h"
 #include "PictureCodec.h"
 #include "PictureGeometry.h"
 
@@ -18,11 +18,6 @@ inline QByteArray FixtureJpeg(int width, int height) {
         picture.pixels[i] = static_cast<unsigned char>((i * 7 + i / 300) & 0xFF);
     }
     return EncodePictureJpeg(picture, false);
-}
-
-inline ParticipantRecord FixturePerson(const char* id, const QString& surname, const QString& name,
-                                       const QString& patronymic) {
-    return {QByteArray(id), ToWindows1251(surname), ToWindows1251(name), ToWindows1251(patronymic)};
 }
 
 inline PassportDocumentInput FixturePassport() {
@@ -39,10 +34,10 @@ inline PassportDocumentInput FixturePassport() {
     input.subjectIds = {2, 0, 0, 0, 0};
     input.schoolYearId = kSchoolYear2013Id;
     input.storedUnixTime = 1384000000;
-    input.authors = {FixturePerson("123-456-798", QStringLiteral("Иванова"), QStringLiteral("Анна"),
-                                   QStringLiteral("Петровна"))};
-    input.teachers = {FixturePerson("765-432-193", QStringLiteral("Петров"),
-                                    QStringLiteral("Сергей"), QStringLiteral("Иванович"))};
+    input.authors = {Person("123-456-798", QStringLiteral("Иванова"), QStringLiteral("Анна"),
+                            QStringLiteral("Петровна"))};
+    input.teachers = {Person("765-432-193", QStringLiteral("Петров"), QStringLiteral("Сергей"),
+                             QStringLiteral("Иванович"))};
     input.leaderIndex = 0;
     input.picturePresent = true;
     input.pictureBase64 =

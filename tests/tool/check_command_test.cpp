@@ -43,13 +43,6 @@ PassportDocumentInput With(const std::function<void(PassportDocumentInput&)>& ch
     return input;
 }
 
-QString Replaced(QString text, const QString& from, const QString& to) {
-    if (!text.contains(from)) {
-        qFatal("fixture text lacks %s", qPrintable(from));
-    }
-    return text.replace(from, to);
-}
-
 struct Line {
     QString file;
     QStringList codes;
@@ -122,8 +115,8 @@ void CheckCommandTest::problemCodes_data() {
           "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><velmora>&b;</velmora>",
           "not-passport", QStringLiteral("DOCTYPE"));
     text("picture not a data URI",
-         Replaced(good, QStringLiteral("data:image/jpeg;base64,"),
-                  QStringLiteral("http://example.com/a.jpg#")),
+         QString::fromUtf8(
+             Replaced(good.toUtf8(), "data:image/jpeg;base64,", "http://example.com/a.jpg#")),
          "not-passport", QStringLiteral("src"));
     text("no description", Text(With([](auto& p) { p.description.clear(); })), "missing",
          QStringLiteral("Описание работы"));
@@ -195,8 +188,8 @@ void CheckCommandTest::problemCodes() {
 
 void CheckCommandTest::acrossPassports() {
     const auto author = [](const char* patronymic) {
-        return FixturePerson("123-456-798", QStringLiteral("Иванова"), QStringLiteral("Анна"),
-                             QString::fromUtf8(patronymic));
+        return Person("123-456-798", QStringLiteral("Иванова"), QStringLiteral("Анна"),
+                      QString::fromUtf8(patronymic));
     };
     WriteFixture(Path(QStringLiteral("a.ewz.xml")), FixturePassport());
     WriteFixture(Path(QStringLiteral("b.ewz.xml")), With([&](auto& p) {
@@ -208,8 +201,8 @@ void CheckCommandTest::acrossPassports() {
                  With([&](auto& p) { p.title = QStringLiteral("  МОДЕЛЬ солнечной\tсистемы "); }));
     // The same title by other authors is another work.
     WriteFixture(Path(QStringLiteral("d.ewz.xml")), With([&](auto& p) {
-                     p.authors = {FixturePerson("555-000-105", QStringLiteral("Сидоров"),
-                                                QStringLiteral("Иван"), QStringLiteral("Ильич"))};
+                     p.authors = {Person("555-000-105", QStringLiteral("Сидоров"),
+                                         QStringLiteral("Иван"), QStringLiteral("Ильич"))};
                  }));
     const EwzRun run =
         RunEwz({QStringLiteral("check"), QStringLiteral("--format=json"), m_folder->path()});

@@ -40,8 +40,8 @@ void ExportCommandTest::tablesForTheSpreadsheets() {
     PassportDocumentInput input = FixturePassport();
     input.subjectIds = {6, 19, 22, 0, 0};
     input.languages = {true, false, true, true, QStringLiteral(" эсперанто ")};
-    input.teachers.push_back(FixturePerson("555-000-105", QStringLiteral("Сидорова"),
-                                           QStringLiteral("Мария"), QStringLiteral("Ильинична")));
+    input.teachers.push_back(Person("555-000-105", QStringLiteral("Сидорова"),
+                                    QStringLiteral("Мария"), QStringLiteral("Ильинична")));
     input.leaderIndex = 1;
     input.notes = QStringLiteral("Первая строка\nвторая; с «кавычками» и \"прямыми\"");
     QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("in")));
