@@ -95,7 +95,9 @@ void PrintText(const Findings& findings) {
     for (const auto& [file, problems] : findings.problems) {
         const QString path = findings.paths.At(std::size_t(file));
         for (const ToolProblem& problem : problems) {
-            Print(stdout, QStringLiteral("%1: %2 [%3]\n").arg(path, problem.detail, problem.code));
+            // One line a problem, also when the parser's reason runs over several.
+            Print(stdout, QStringLiteral("%1: %2 [%3]\n")
+                              .arg(path, problem.detail.simplified(), problem.code));
         }
     }
     const std::size_t files = findings.paths.Count();

@@ -166,8 +166,8 @@ int RunExportCommand(const QStringList& arguments) {
             progress.Clear();
             for (const ToolProblem& problem : exported.refusals) {
                 Print(stderr, QStringLiteral("%1: не выгружен: %2 [%3]\n")
-                                  .arg(QDir::toNativeSeparators(walked.path), problem.detail,
-                                       problem.code));
+                                  .arg(QDir::toNativeSeparators(walked.path),
+                                       problem.detail.simplified(), problem.code));
             }
             return;
         }

@@ -30,7 +30,8 @@ Rendered RenderOne(const WalkedPath& walked) {
     Rendered rendered;
     if (read.structural || !read.passport) {
         for (const ToolProblem& problem : read.problems) {
-            rendered.errors << QStringLiteral("%1 [%2]").arg(problem.detail, problem.code);
+            rendered.errors << QStringLiteral("%1 [%2]").arg(problem.detail.simplified(),
+                                                             problem.code);
         }
         return rendered;
     }
