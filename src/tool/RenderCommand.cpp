@@ -99,6 +99,7 @@ int RunRenderCommand(const QStringList& arguments) {
             try {
                 WriteFileReplacing(page, rendered.page);
                 written.insert(pageKey);
+                progress.Clear();  // a terminal shows both streams on the same lines
                 Print(stdout, QDir::toNativeSeparators(page) + QLatin1Char('\n'));
                 return;
             } catch (const AppError& error) {
