@@ -230,13 +230,15 @@ bool IsBlankOrLineBreak(char16_t c) {
 
 // The schema's pattern for src, "data:image/jpeg;base64," and then only Base64 characters, blanks
 // and line breaks; the reader checks it here instead of through the schema (see PassportXml.cpp).
-bool IsPictureDataUri(const QString& src) {
-    if (!src.startsWith(kPicturePrefix)) {
+// It reads the value's UTF-8 bytes: the picture's text is far too long to convert to UTF-16 and
+// back; a byte of a character beyond ASCII is never a Base64 character.
+bool IsPictureDataUri(const QByteArray& src) {
+    if (!src.startsWith(QByteArrayView(kPicturePrefix.data(), kPicturePrefix.size()))) {
         return false;
     }
     for (qsizetype i = kPicturePrefix.size(); i < src.size(); ++i) {
-        const char16_t c = src.at(i).unicode();
-        if (!IsBlankOrLineBreak(c) && (c > 0x7F || Base64Value(char(c)) == kBase64SkipValue)) {
+        const char c = src.at(i);
+        if (!IsBlankOrLineBreak(char16_t(c)) && Base64Value(c) == kBase64SkipValue) {
             return false;
         }
     }
@@ -448,14 +450,16 @@ void Reader::ReadPicture(xmlNode* img) {
         input.pictureCaption = *caption;
         CheckLength(img, "title", *caption, int(caption->size()), kCaptionLimit);
     }
-    const QString src = Attribute(img, "src").value_or(QString());
+    xmlChar* value = xmlGetNoNsProp(img, reinterpret_cast<const xmlChar*>("src"));
+    const QByteArray src(reinterpret_cast<const char*>(value));
+    xmlFree(value);
     if (!IsPictureDataUri(src)) {
-        Problem(
-            PassportProblemKind::NotPassport, img,
-            QStringLiteral("%1: значение %2 не допускается").arg(Place(img, "src"), Shown(src)));
+        Problem(PassportProblemKind::NotPassport, img,
+                QStringLiteral("%1: значение %2 не допускается")
+                    .arg(Place(img, "src"), Shown(QString::fromUtf8(src))));
         return;
     }
-    const QByteArray text = src.mid(kPicturePrefix.size()).toLatin1();
+    const QByteArray text = src.mid(kPicturePrefix.size());
     if (!IsWholeBase64(text)) {
         Problem(PassportProblemKind::Picture, img,
                 QStringLiteral("%1: текст Base64 картинки неполон или продолжается после конца")
