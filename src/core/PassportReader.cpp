@@ -29,16 +29,25 @@ QLatin1String PassportProblemCode(PassportProblemKind kind) {
     return QLatin1String("not-passport");
 }
 
-PassportReadResult ReadPassportBytes(const QByteArray& bytes, PassportReading reading) {
+namespace {
+
+PassportReadResult TooBig(qint64 size) {
     PassportReadResult result;
+    result.problems.push_back(
+        {PassportProblemKind::Limit, 0,
+         QStringLiteral("файл занимает %1 байт, а паспорт работы не бывает больше %2 байт")
+             .arg(size)
+             .arg(kMaxPassportFileBytes)});
+    return result;
+}
+
+}  // namespace
+
+PassportReadResult ReadPassportBytes(const QByteArray& bytes, PassportReading reading) {
     if (bytes.size() > kMaxPassportFileBytes) {
-        result.problems.push_back(
-            {PassportProblemKind::Limit, 0,
-             QStringLiteral("файл занимает %1 байт, а паспорт работы не бывает больше %2 байт")
-                 .arg(bytes.size())
-                 .arg(kMaxPassportFileBytes)});
-        return result;
+        return TooBig(bytes.size());
     }
+    PassportReadResult result;
     const XmlDocPtr doc = ParseUntrustedXml(bytes, result.problems);
     if (!doc || !ValidatePassportSchema(doc.get(), result.problems)) {
         return result;
@@ -75,7 +84,7 @@ PassportReadResult ReadPassportFile(const QString& path, PassportReading reading
         bytes += file.read(kMaxPassportFileBytes + 1 - expected);
     }
     if (bytes.size() > kMaxPassportFileBytes) {
-        return ReadPassportBytes(bytes, reading);
+        return TooBig(std::max(info.size(), qint64(bytes.size())));
     }
     if (file.error() != QFileDevice::NoError) {
         throw AppError(

@@ -64,8 +64,8 @@ struct ReadPassport {
 };
 
 struct PassportReadResult {
-    // Present when the file is XML and a passport by the schema (no NotXml or NotPassport problem
-    // other than the rules beyond the schema); the other checks' problems leave it in place.
+    // Present when the file is XML and passes the schema; the problems found after that (the
+    // checks of the values, including the rules beyond the schema) leave it in place.
     std::optional<ReadPassport> passport;
     // Every problem found, in the order of the file. The window takes the passport only when this
     // is empty.

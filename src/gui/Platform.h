@@ -26,8 +26,12 @@ public:
 
     struct OpenFileRequest {
         QString filter;  // "Description (*.a *.b)"; the dialog shows only the description
-        QString title;   // empty: the toolkit's own
-        QString folder;  // where the dialog starts; empty: at the last file chosen with this filter
+    };
+
+    struct OpenPassportRequest {
+        QString title;
+        QString filter;  // "Description (*.ewz.xml)"; the dialog shows only the description
+        QString folder;  // where the dialog starts; empty: the toolkit's choice
     };
 
     struct SaveFileRequest {
@@ -42,10 +46,13 @@ public:
     // Shows a modal message box owned by parent and returns the button pressed.
     virtual Answer ShowMessage(QWidget* parent, const Message& message) = 0;
 
-    // The open dialog for an existing file (the picture, a passport); nothing when the user
-    // cancels.
+    // The picture-open dialog; nothing when the user cancels.
     virtual std::optional<QString> ChooseOpenFile(QWidget* parent,
                                                   const OpenFileRequest& request) = 0;
+
+    // The dialog that opens an existing passport file; nothing when the user cancels.
+    virtual std::optional<QString> ChoosePassportFile(QWidget* parent,
+                                                      const OpenPassportRequest& request) = 0;
 
     // The save dialog (asks before overwriting, folder must exist); nothing when the user cancels.
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent,

@@ -87,15 +87,27 @@ Platform::Answer QtPlatform::ShowMessage(QWidget* parent, const Message& message
 }
 
 std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) {
-    QString& last = m_lastOpenedFiles[request.filter];
-    const QString start = request.folder.isEmpty() ? last : request.folder;
-    const QString chosen = QFileDialog::getOpenFileName(
-        parent, request.title, start, request.filter, nullptr, QFileDialog::HideNameFilterDetails);
+    const QString chosen =
+        QFileDialog::getOpenFileName(parent, QString(), m_lastOpenedFile, request.filter, nullptr,
+                                     QFileDialog::HideNameFilterDetails);
     if (chosen.isEmpty()) {
         return std::nullopt;
     }
-    last = chosen;
+    m_lastOpenedFile = chosen;
     return chosen;
+}
+
+std::optional<QString> QtPlatform::ChoosePassportFile(QWidget* parent,
+                                                      const OpenPassportRequest& request) {
+    QFileDialog dialog(parent, request.title, request.folder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(request.filter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 std::optional<QString> QtPlatform::ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {

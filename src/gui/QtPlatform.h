@@ -1,7 +1,5 @@
 #pragma once
 
-#include <map>
-
 #include "Platform.h"
 
 // The platform layer of the real program: Qt's message boxes and file dialogs, the private working
@@ -10,6 +8,8 @@ class QtPlatform final : public Platform {
 public:
     Answer ShowMessage(QWidget* parent, const Message& message) override;
     std::optional<QString> ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) override;
+    std::optional<QString> ChoosePassportFile(QWidget* parent,
+                                              const OpenPassportRequest& request) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) override;
     int ShowModal(QDialog& dialog) override;
     QString PreviewFolder() override;
@@ -17,6 +17,5 @@ public:
     void OpenDocument(const QString& path) override;
 
 private:
-    // Each open dialog starts where the user last chose a file of its kind.
-    std::map<QString, QString> m_lastOpenedFiles;  // by filter
+    QString m_lastOpenedFile;  // the picture dialog starts where the user last chose a file
 };

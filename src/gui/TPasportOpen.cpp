@@ -14,9 +14,9 @@
 
 namespace {
 
-Platform::OpenFileRequest PassportOpenRequest(const QString& folder) {
-    return {QStringLiteral("Паспорт работы Фестиваля «Вельмора» (*.ewz.xml)"),
-            QStringLiteral("Открытие файла паспорта работы"), folder};
+Platform::OpenPassportRequest PassportOpenRequest(const QString& folder) {
+    return {QStringLiteral("Открытие файла паспорта работы"),
+            QStringLiteral("Паспорт работы Фестиваля «Вельмора» (*.ewz.xml)"), folder};
 }
 
 bool IsPassportFileName(const QString& path) {
@@ -55,7 +55,7 @@ void TPasport::PrepareOpening() {
 
 void TPasport::OpenButtonClick() {
     const std::optional<QString> chosen =
-        m_platform.ChooseOpenFile(this, PassportOpenRequest(m_lastPassportFolder));
+        m_platform.ChoosePassportFile(this, PassportOpenRequest(m_lastPassportFolder));
     if (chosen && !chosen->isEmpty()) {
         OpenPassportFile(*chosen);
     }

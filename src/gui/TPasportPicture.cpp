@@ -25,7 +25,7 @@ QString WriteErrorMessage() {
 }  // namespace
 
 void TPasport::AddImgClick() {
-    const std::optional<QString> chosen = m_platform.ChooseOpenFile(this, {kPictureFilter, {}, {}});
+    const std::optional<QString> chosen = m_platform.ChooseOpenFile(this, {kPictureFilter});
     if (!chosen) {
         return;
     }

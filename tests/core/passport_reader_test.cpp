@@ -113,6 +113,7 @@ private Q_SLOTS:
     void readsWhatTheBuilderWrites();
     void toleratesWhatCarefulWritersChange_data();
     void toleratesWhatCarefulWritersChange();
+    void readsMemoLineBreaksAsTheMemoHoldsThem();
     void preparesALargerPictureAsAnAddedOne();
     void refusesBadFiles_data();
     void refusesBadFiles();
@@ -197,6 +198,14 @@ void PassportReaderTest::toleratesWhatCarefulWritersChange() {
     QVERIFY2(result.Accepted(), qPrintable(Problems(result)));
     QCOMPARE(QString::fromUtf8(Rebuilt(result)),
              QString::fromUtf8(PassportFileBytes(FullPassport())));
+}
+
+void PassportReaderTest::readsMemoLineBreaksAsTheMemoHoldsThem() {
+    const QByteArray bytes = Replaced(PassportFileBytes(FullPassport()), "<manual>Запустить",
+                                      "<manual>a&#13;b\rc\u2028d\u2029e&#13;\nf\r\n\r\nЗапустить");
+    const PassportReadResult result = ReadPassportBytes(bytes);
+    QVERIFY2(result.Accepted(), qPrintable(Problems(result)));
+    QCOMPARE(result.passport->input.manual.left(13), QStringLiteral("a\nb\nc\nd\ne\nf\n\n"));
 }
 
 void PassportReaderTest::preparesALargerPictureAsAnAddedOne() {
@@ -394,6 +403,7 @@ void PassportReaderTest::readsFilesAndRefusesWhatIsNoFile() {
     const PassportReadResult result = ReadPassportFile(huge);
     QCOMPARE(result.problems.size(), std::size_t(1));
     QCOMPARE(PassportProblemCode(result.problems.front().kind), QLatin1String("limit"));
+    QVERIFY(result.problems.front().detail.contains(QStringLiteral("104857600 байт")));
 }
 
 void PassportReaderTest::readsOnManyThreadsAtOnce() {

@@ -123,7 +123,7 @@ class OpenCommandTest : public QObject {
         return m_program->Control<T>(name);
     }
     void Open(const QString& path) {
-        Platform().openFileAnswers.push_back(path);
+        Platform().passportFileAnswers.push_back(path);
         Control<QPushButton>("OpenButton")->click();
     }
     // Some input of every kind: a text, a section, an author, a picture.
@@ -160,8 +160,8 @@ private Q_SLOTS:
         const QStringList before = WholeStateOf(*m_program);
         Control<QPushButton>("OpenButton")->click();  // cancelled
         QCOMPARE(WholeStateOf(*m_program), before);
-        QCOMPARE(Platform().openFileRequests.size(), std::size_t(1));
-        const Platform::OpenFileRequest& request = Platform().openFileRequests[0];
+        QCOMPARE(Platform().passportFileRequests.size(), std::size_t(1));
+        const Platform::OpenPassportRequest& request = Platform().passportFileRequests[0];
         QCOMPARE(request.title, QStringLiteral("Открытие файла паспорта работы"));
         QCOMPARE(request.filter, QStringLiteral("Паспорт работы Фестиваля «Вельмора» (*.ewz.xml)"));
         QCOMPARE(request.folder, QString());
@@ -172,20 +172,20 @@ private Q_SLOTS:
         Open(other);
         QCOMPARE(Control<QLineEdit>("title")->text(), QStringLiteral("Прибор «Заря»"));
         Control<QPushButton>("OpenButton")->click();
-        QCOMPARE(Platform().openFileRequests.back().folder, QFileInfo(other).absolutePath());
+        QCOMPARE(Platform().passportFileRequests.back().folder, QFileInfo(other).absolutePath());
 
         Platform().saveFileAnswers.push_back(FilePath(QStringLiteral("again.ewz.xml")));
         Control<QPushButton>("SaveButton")->click();
         QVERIFY(QFile::exists(FilePath(QStringLiteral("again.ewz.xml"))));
         Control<QPushButton>("OpenButton")->click();
-        QCOMPARE(Platform().openFileRequests.back().folder, QFileInfo(saved).absolutePath());
+        QCOMPARE(Platform().passportFileRequests.back().folder, QFileInfo(saved).absolutePath());
     }
 
     void ctrlOOpensTheDialog() {
         m_program->window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_program->window.get()));
         QTest::keyClick(Control("title"), Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(Platform().openFileRequests.size(), std::size_t(1));
+        QCOMPARE(Platform().passportFileRequests.size(), std::size_t(1));
     }
 
     void opensIntoAFreshWindowWithoutAsking() {
@@ -382,6 +382,12 @@ private Q_SLOTS:
         QVERIFY(Drop(title, passport));
         QCOMPARE(title->text(), QStringLiteral("Прибор «Заря»"));
         QCOMPARE(Platform().messages.size(), std::size_t(1));
+        // A memo takes drops on its viewport.
+        auto* description = Control<QPlainTextEdit>("description");
+        description->setPlainText(QStringLiteral("своё"));
+        Platform().messageAnswers.push_back(Platform::Answer::Yes);
+        QVERIFY(Drop(description->viewport(), passport));
+        QCOMPARE(description->toPlainText(), QStringLiteral("Строка 1\nСтрока 2"));
         const QPoint bottomRow(300, 480);
         QVERIFY(!Drop(m_program->window.get(), Write(QStringLiteral("notes.txt"), "x"), bottomRow));
     }

@@ -273,7 +273,7 @@ class OpenRoundTripTest : public QObject {
         if (!saved) {
             WriteAll(m_folder.filePath(firstName), first);
         }
-        fresh.platform.openFileAnswers.push_back(m_folder.filePath(firstName));
+        fresh.platform.passportFileAnswers.push_back(m_folder.filePath(firstName));
         fresh.Control<QPushButton>("OpenButton")->click();
         QVERIFY2(fresh.platform.messages.empty(),
                  qPrintable(fresh.platform.messages.empty()
@@ -371,7 +371,7 @@ private Q_SLOTS:
                 second.platform.messageAnswers.push_back(Platform::Answer::Yes);
             }
             const std::size_t messages = second.platform.messages.size();
-            second.platform.openFileAnswers.push_back(path);
+            second.platform.passportFileAnswers.push_back(path);
             second.Control<QPushButton>("OpenButton")->click();
             QCOMPARE(second.platform.messages.size(), messages + (index > 0 ? 1 : 0));
             const QByteArray again =
