@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "AppError.h"
@@ -38,25 +39,31 @@ ToolRead ReadWalkedPassport(const WalkedPath& walked, PassportReading reading) {
     if (!walked.error.isEmpty()) {
         return Unreadable(walked.error);
     }
-    PassportReadResult result;
+    // A file written while it was read would give a verdict on bytes of two versions: it is read
+    // once more, and refused when it changes again.
+    constexpr int kReadings = 2;
+    std::optional<PassportReadResult> result;
     try {
-        const FileStamp before = StampOf(walked.path);
-        result = ReadPassportFile(walked.path, reading);
-        // A file written while it was read would give a misleading verdict on bytes of two
-        // versions; reading it again after the writer is done gives the true one.
-        if (!(StampOf(walked.path) == before)) {
-            return Unreadable(
-                QStringLiteral("файл изменился во время чтения; проверьте его снова"));
+        for (int i = 0; i < kReadings && !result; ++i) {
+            const FileStamp before = StampOf(walked.path);
+            PassportReadResult once = ReadPassportFile(walked.path, reading);
+            if (StampOf(walked.path) == before) {
+                result = std::move(once);
+            }
         }
     } catch (const AppError& error) {
         return Unreadable(error.message());
     }
+    if (!result) {
+        return Unreadable(QStringLiteral("файл меняется, пока его читают; проверьте его позже"));
+    }
     ToolRead read;
-    read.passport = std::move(result.passport);
-    for (const PassportProblem& problem : result.problems) {
+    read.passport = std::move(result->passport);
+    for (const PassportProblem& problem : result->problems) {
         const QString detail =
-            problem.line > 0 ? QStringLiteral("строка %1: %2").arg(problem.line).arg(problem.detail)
-                             : problem.detail;
+            problem.line > 0
+                ? QStringLiteral("строка %1: %2").arg(QString::number(problem.line), problem.detail)
+                : problem.detail;
         read.problems.push_back({QString(PassportProblemCode(problem.kind)), detail});
         if (problem.kind == PassportProblemKind::NotXml ||
             problem.kind == PassportProblemKind::NotPassport) {
