@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "Base64.h"
-#include "MedianTime.h"
+#include "BenchTiming.h"
 #include "PassportDocument.h"
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"

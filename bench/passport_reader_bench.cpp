@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Base64.h"
-#include "MedianTime.h"
+#include "BenchTiming.h"
 #include "ParticipantId.h"
 #include "PassportDocument.h"
 #include "PassportReader.h"

@@ -4,12 +4,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 
 #include "AppError.h"
 #include "PassportContent.h"
 #include "PassportXml.h"
+#include "WorkingFiles.h"
 
 QLatin1String PassportProblemCode(PassportProblemKind kind) {
     switch (kind) {
@@ -65,17 +65,12 @@ PassportReadResult ReadPassportBytes(const QByteArray& bytes, PassportReading re
 }
 
 PassportReadResult ReadPassportFile(const QString& path, PassportReading reading) {
-    const QString shown = QDir::toNativeSeparators(path);
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        throw AppError(info.exists() ? QStringLiteral("«%1» не является файлом").arg(shown)
-                                     : QStringLiteral("Файл «%1» не найден").arg(shown));
+    const OpenedFile opened = OpenRegularFileForReading(path);
+    if (!opened.file) {
+        throw AppError(QStringLiteral("Не удается открыть файл «%1»: %2")
+                           .arg(QDir::toNativeSeparators(path), opened.reason));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw AppError(
-            QStringLiteral("Не удается открыть файл «%1»: %2").arg(shown, file.errorString()));
-    }
+    QFile& file = *opened.file;
     // One byte more than the limit is enough to tell a file that is too big, also one that grows;
     // a passport of usual size takes a buffer of its own size, not of the limit.
     const qint64 expected = std::min(file.size(), kMaxPassportFileBytes) + 1;
@@ -84,11 +79,11 @@ PassportReadResult ReadPassportFile(const QString& path, PassportReading reading
         bytes += file.read(kMaxPassportFileBytes + 1 - expected);
     }
     if (bytes.size() > kMaxPassportFileBytes) {
-        return TooBig(std::max(info.size(), qint64(bytes.size())));
+        return TooBig(std::max(file.size(), qint64(bytes.size())));
     }
     if (file.error() != QFileDevice::NoError) {
-        throw AppError(
-            QStringLiteral("Не удается прочитать файл «%1»: %2").arg(shown, file.errorString()));
+        throw AppError(QStringLiteral("Не удается прочитать файл «%1»: %2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
     return ReadPassportBytes(bytes, reading);
 }

@@ -91,8 +91,8 @@ PassportReadResult ReadPassportBytes(const QByteArray& bytes,
                                      PassportReading reading = PassportReading::ForWindow);
 
 // Reads the passport file at path. A file larger than kMaxPassportFileBytes gives one Limit problem
-// and is not read further. Raises AppError with a Russian message naming the file when it is not a
-// regular file or cannot be opened or read.
+// and is not read further. Raises AppError with a Russian message naming the file and the reason
+// when it is not a regular file (a folder, a pipe or a device is never opened) or cannot be read.
 PassportReadResult ReadPassportFile(const QString& path,
                                     PassportReading reading = PassportReading::ForWindow);
 

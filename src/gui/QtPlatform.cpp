@@ -5,11 +5,17 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <QThread>
 #include <QUrl>
 
+#include "FileDialogs.h"
 #include "WorkingFiles.h"
+#ifndef Q_OS_WIN
+#include "DocumentOpener.h"
+#endif
 
 namespace {
 
@@ -62,7 +68,26 @@ protected:
     }
 };
 
+// Qt's file dialog keeps its history and last folder in Qt's own settings file of the user
+// (QtProject.conf), and reads them back in the next run. The program keeps no settings, so Qt's
+// settings are pointed at a folder of the read-only resource system: nothing is read from it and
+// nothing can be written to it.
+void KeepNoSettings() {
+    const QString nowhere = QStringLiteral(":/no-settings");
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+        QSettings::setPath(QSettings::IniFormat, scope, nowhere);
+        QSettings::setPath(QSettings::NativeFormat, scope, nowhere);
+    }
+}
+
 }  // namespace
+
+QtPlatform::QtPlatform() {
+    KeepNoSettings();
+}
+
+QtPlatform::~QtPlatform() = default;
 
 Platform::Answer QtPlatform::ShowMessage(QWidget* parent, const Message& message) {
     QMessageBox box(ToQtIcon(message.icon), message.caption, message.text, QMessageBox::NoButton,
@@ -87,14 +112,18 @@ Platform::Answer QtPlatform::ShowMessage(QWidget* parent, const Message& message
 }
 
 std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) {
-    const QString chosen =
-        QFileDialog::getOpenFileName(parent, QString(), m_lastOpenedFile, request.filter, nullptr,
-                                     QFileDialog::HideNameFilterDetails);
-    if (chosen.isEmpty()) {
+    PictureOpenDialog dialog(parent);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(request.filter);
+    if (!m_lastOpenedFile.isEmpty()) {
+        dialog.setDirectory(QFileInfo(m_lastOpenedFile).absolutePath());
+        dialog.selectFile(m_lastOpenedFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    m_lastOpenedFile = chosen;
-    return chosen;
+    m_lastOpenedFile = dialog.selectedFiles().constFirst();
+    return m_lastOpenedFile;
 }
 
 std::optional<QString> QtPlatform::ChoosePassportFile(QWidget* parent,
@@ -111,7 +140,7 @@ std::optional<QString> QtPlatform::ChoosePassportFile(QWidget* parent,
 }
 
 std::optional<QString> QtPlatform::ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
-    QFileDialog dialog(parent, request.title);
+    PassportSaveDialog dialog(parent, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The filter's description is shown alone, its patterns only choose what is listed.
@@ -146,5 +175,12 @@ void QtPlatform::Wait(int milliseconds) {
 }
 
 void QtPlatform::OpenDocument(const QString& path) {
+#ifdef Q_OS_WIN
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+#else
+    if (!m_opener) {
+        m_opener = std::make_unique<DocumentOpener>();
+    }
+    m_opener->Open(path);
+#endif
 }

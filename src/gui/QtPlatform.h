@@ -1,11 +1,19 @@
 #pragma once
 
+#include <memory>
+
 #include "Platform.h"
+
+class DocumentOpener;
 
 // The platform layer of the real program: Qt's message boxes and file dialogs, the private working
 // folder, a wait that keeps the windows painted, and the desktop's default programs.
 class QtPlatform final : public Platform {
 public:
+    // Also keeps Qt's own settings (those of its file dialog) from being read or written.
+    QtPlatform();
+    ~QtPlatform() override;
+
     Answer ShowMessage(QWidget* parent, const Message& message) override;
     std::optional<QString> ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QString> ChoosePassportFile(QWidget* parent,
@@ -18,4 +26,5 @@ public:
 
 private:
     QString m_lastOpenedFile;  // the picture dialog starts where the user last chose a file
+    std::unique_ptr<DocumentOpener> m_opener;  // made at the first opening
 };

@@ -170,7 +170,7 @@ void PassportReaderTest::toleratesWhatCarefulWritersChange_data() {
                              "\n  </authors>\r\n"),
                     "<velmora>", "<velmora>\n\t");
     const qsizetype workStart = original.indexOf("<work ");
-    const qsizetype workEnd = original.indexOf('>', workStart);
+    const qsizetype workEnd = original.indexOf("version=\"2.2\">", workStart) + 13;
     const QByteArray workTag = original.mid(workStart, workEnd - workStart);
     const QByteArray title = workTag.mid(workTag.indexOf("title="),
                                          workTag.indexOf(" sz_id") - workTag.indexOf("title="));
@@ -182,7 +182,9 @@ void PassportReaderTest::toleratesWhatCarefulWritersChange_data() {
     QTest::newRow("character references") << Replaced(
         Replaced(original, "surname=\"Ученикова\"", "surname=\"&#1059;&#x447;еникова\""),
         "<phone>+7", "<phone>&#43;7");
-    QTest::newRow("> as it stands") << Replaced(original, "&gt;", ">").replace("]]>", "]]&gt;");
+    // Earlier releases wrote every ">" as a reference, the writer now only after "]]".
+    QTest::newRow("> as a reference")
+        << Replaced(Replaced(original, "&lt;2013>", "&lt;2013&gt;"), "c > d", "c &gt; d");
     QTest::newRow("CDATA and a comment in a text")
         << Replaced(original, "<phone>+7 (000) 123-45-67</phone>",
                     "<phone><![CDATA[+7 (000)]]> 123<!-- x -->-45-67</phone>");

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -16,6 +17,30 @@ mode_t ModeOf(const QString& path) {
     struct stat status {};
     ::lstat(QFile::encodeName(path).constData(), &status);
     return status.st_mode;
+}
+
+// Makes at path what kind names: a regular file holding "x", a link to one, a named pipe, a folder
+// or (root only) a device node of the null device; false when it cannot be made here.
+bool Make(const QString& kind, const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == QLatin1String("file")) {
+        WriteAll(path, "x");
+        return true;
+    }
+    if (kind == QLatin1String("link")) {
+        WriteAll(path + QStringLiteral(".target"), "x");
+        return QFile::link(path + QStringLiteral(".target"), path);
+    }
+    if (kind == QLatin1String("pipe")) {
+        return ::mkfifo(native.constData(), 0600) == 0;
+    }
+    if (kind == QLatin1String("folder")) {
+        return ::mkdir(native.constData(), 0700) == 0;
+    }
+    if (kind == QLatin1String("device")) {
+        return ::geteuid() == 0 && ::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    }
+    return kind == QLatin1String("nothing");
 }
 }  // namespace
 
@@ -139,7 +164,91 @@ private Q_SLOTS:
             WriteFileReplacing(path, "x");
             QFAIL("writing into a missing folder succeeded");
         } catch (const AppError& error) {
-            QVERIFY(error.message().startsWith(QStringLiteral("Не удается создать файл")));
+            QCOMPARE(error.message(),
+                     QStringLiteral("Не удается создать файл «%1»: папка не найдена").arg(path));
+        }
+    }
+
+    // Renaming over a pipe or a device would put a file in its place; a folder is no file either.
+    void refusesToWriteOverWhatIsNotAFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("named pipe")
+            << QStringLiteral("pipe") << QStringLiteral("это не файл, а именованный канал");
+        QTest::newRow("folder") << QStringLiteral("folder")
+                                << QStringLiteral("это папка, а не файл");
+        QTest::newRow("device") << QStringLiteral("device")
+                                << QStringLiteral("это не файл, а устройство");
+        QTest::newRow("read-only file")
+            << QStringLiteral("read-only") << QStringLiteral("файл доступен только для чтения");
+    }
+    void refusesToWriteOverWhatIsNotAFile() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("out.jpg"));
+        if (kind == QLatin1String("read-only")) {
+            WriteAll(path, "earlier");
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        } else if (!Make(kind, path)) {
+            QSKIP("only root can make a device node");
+        }
+        const mode_t before = ModeOf(path);
+        try {
+            WriteFileReplacing(path, "picture");
+            QFAIL("the write went through");
+        } catch (const AppError& error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral("Не удается создать файл «%1»: %2").arg(path, reason));
+        }
+        QCOMPARE(ModeOf(path), before);
+        QCOMPARE(
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("out.jpg")});
+    }
+
+    void opensOnlyRegularFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");  // empty: the file opens
+        QTest::newRow("file") << QStringLiteral("file") << QStringLiteral("a.jpg") << QString();
+        QTest::newRow("link to a file")
+            << QStringLiteral("link") << QStringLiteral("a.jpg") << QString();
+        QTest::newRow("named pipe") << QStringLiteral("pipe") << QStringLiteral("a.jpg")
+                                    << QStringLiteral("это не файл, а именованный канал");
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("a.jpg")
+                                << QStringLiteral("это папка, а не файл");
+        QTest::newRow("device") << QStringLiteral("nothing") << QStringLiteral("/dev/null")
+                                << QStringLiteral("это не файл, а устройство");
+        QTest::newRow("missing") << QStringLiteral("nothing") << QStringLiteral("a.jpg")
+                                 << QStringLiteral("файл не найден");
+        QTest::newRow("under a file") << QStringLiteral("file") << QStringLiteral("a.jpg/b.jpg")
+                                      << QStringLiteral("файл не найден");
+        QTest::newRow("unreadable") << QStringLiteral("unreadable") << QStringLiteral("a.jpg")
+                                    << QStringLiteral("нет доступа");
+    }
+    void opensOnlyRegularFiles() {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString made = folder.filePath(QStringLiteral("a.jpg"));
+        if (kind == QLatin1String("unreadable")) {
+            if (::geteuid() == 0) {
+                QSKIP("root reads every file");
+            }
+            WriteAll(made, "x");
+            QVERIFY(QFile::setPermissions(made, QFile::WriteOwner));
+        } else {
+            QVERIFY(Make(kind, made));
+        }
+        const OpenedFile opened = OpenRegularFileForReading(
+            name.startsWith(QLatin1Char('/')) ? name : folder.filePath(name));
+        QCOMPARE(opened.reason, reason);
+        QCOMPARE(opened.file != nullptr, reason.isEmpty());
+        if (opened.file) {
+            QCOMPARE(opened.file->readAll(), QByteArray("x"));
         }
     }
 

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,6 +107,7 @@ private Q_SLOTS:
     void badFiles_data();
     void badFiles();
     void previewFileCannotBeWritten();
+    void pipesAreNeitherReadNorReplaced();
 };
 
 void PictureHandlersTest::init() {
@@ -286,6 +290,26 @@ void PictureHandlersTest::previewFileCannotBeWritten() {
     QCOMPARE(m_platform.messages.size(), std::size_t(2));
     QVERIFY(PicturePresent());
     QCOMPARE(m_base64->text().toLatin1(), expected);
+}
+
+// A named pipe waits for a writer when it is opened for reading, and a write renamed over it would
+// replace it: the handler neither hangs nor changes it.
+void PictureHandlersTest::pipesAreNeitherReadNorReplaced() {
+    const QString pipe = m_folder->filePath(QStringLiteral("camera.jpg"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    Add(pipe);
+    QCOMPARE(LastMessage(), QStringLiteral("Не удается открыть файл изображения «%1»: это не файл, "
+                                           "а именованный канал.")
+                                .arg(pipe));
+    QVERIFY(PictureAbsent());
+
+    const QString working = PreviewPicturePath();
+    QVERIFY(::mkfifo(QFile::encodeName(working).constData(), 0600) == 0);
+    Add(WriteInput(QStringLiteral("a.jpg"), PatternJpeg(60, 40)));
+    QCOMPARE(LastMessage(),
+             QStringLiteral("Не удается создать файл «%1»: это не файл, а именованный канал.")
+                 .arg(working));
+    QVERIFY(QFileInfo(working).exists() && !QFileInfo(working).isFile());
 }
 
 QTEST_MAIN(PictureHandlersTest)

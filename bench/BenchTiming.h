@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-// The median time of runs calls of work, in milliseconds.
+// The median wall time of runs of work, in milliseconds.
 inline double MedianMilliseconds(int runs, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
