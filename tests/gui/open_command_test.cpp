@@ -151,7 +151,6 @@ private Q_SLOTS:
         QCOMPARE(Control("Preview")->geometry(), QRect(563, 471, 106, 25));
         QCOMPARE(Control("SaveButton")->geometry(), QRect(680, 471, 99, 25));
         QVERIFY(!open->geometry().intersects(Control("SectionsTabs")->geometry()));
-
     }
 
     void dialogStartsWhereAPassportWasLastSavedOrOpened() {
