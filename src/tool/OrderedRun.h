@@ -23,14 +23,20 @@ public:
     using Work = std::function<Result(const WalkedPath&)>;
     using Consume = std::function<void(const WalkedPath&, Result&)>;
 
-    static void Run(PassportFiles& files, const Work& work, const Consume& consume) {
-        OrderedRun run(files, work);
+    // windowPerThread: batches each thread may be ahead of consume. A wide window keeps the
+    // threads busy when one of them is held up (on a busy machine, by the scheduler); results that
+    // are large (pages) want a narrow one.
+    static void Run(PassportFiles& files, const Work& work, const Consume& consume,
+                    int windowPerThread = kSmallResultsWindow) {
+        OrderedRun run(files, work, windowPerThread);
         run.ConsumeAll(consume);
     }
 
+    static constexpr int kSmallResultsWindow = 16;
+    static constexpr int kLargeResultsWindow = 3;
+
 private:
     static constexpr std::size_t kBatch = 8;
-    static constexpr std::int64_t kBatchesPerThread = 3;
 
     struct Done {
         WalkedPath path;
@@ -38,9 +44,10 @@ private:
     };
     using Batch = std::vector<Done>;
 
-    OrderedRun(PassportFiles& files, const Work& work) : m_files(files), m_work(work) {
+    OrderedRun(PassportFiles& files, const Work& work, int windowPerThread)
+        : m_files(files), m_work(work) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        m_window = std::int64_t(cores) * kBatchesPerThread;
+        m_window = std::int64_t(cores) * std::max(1, windowPerThread);
         m_workers.reserve(cores);
         for (unsigned i = 0; i < cores; ++i) {
             m_workers.emplace_back([this] { WorkLoop(); });

@@ -81,38 +81,41 @@ int RunRenderCommand(const QStringList& arguments) {
     QSet<QString> written;  // pages of this run, so that two passports never share one
     Progress progress(QStringLiteral("Обработано"));
     PassportFiles files(paths);
-    OrderedRun<Rendered>::Run(files, RenderOne, [&](const WalkedPath& walked, Rendered& rendered) {
-        progress.Step();
-        const QFileInfo source(walked.path);
-        const QString name = PageName(source.fileName());
-        // Beside the passport, named as the passport was given.
-        const QString page =
-            outputFolder.isEmpty()
-                ? walked.path.left(walked.path.size() - source.fileName().size()) + name
-                : QDir(outputFolder).filePath(name);
-        const QString pageKey = QFileInfo(page).absoluteFilePath();
-        if (rendered.errors.isEmpty() && written.contains(pageKey)) {
-            rendered.errors << QStringLiteral("страница «%1» уже записана для другого паспорта")
-                                   .arg(QDir::toNativeSeparators(page));
-        }
-        if (rendered.errors.isEmpty()) {
-            try {
-                WriteFileReplacing(page, rendered.page);
-                written.insert(pageKey);
-                progress.Clear();  // a terminal shows both streams on the same lines
-                Print(stdout, QDir::toNativeSeparators(page) + QLatin1Char('\n'));
-                return;
-            } catch (const AppError& error) {
-                rendered.errors << error.message();
+    OrderedRun<Rendered>::Run(
+        files, RenderOne,
+        [&](const WalkedPath& walked, Rendered& rendered) {
+            progress.Step();
+            const QFileInfo source(walked.path);
+            const QString name = PageName(source.fileName());
+            // Beside the passport, named as the passport was given.
+            const QString page =
+                outputFolder.isEmpty()
+                    ? walked.path.left(walked.path.size() - source.fileName().size()) + name
+                    : QDir(outputFolder).filePath(name);
+            const QString pageKey = QFileInfo(page).absoluteFilePath();
+            if (rendered.errors.isEmpty() && written.contains(pageKey)) {
+                rendered.errors << QStringLiteral("страница «%1» уже записана для другого паспорта")
+                                       .arg(QDir::toNativeSeparators(page));
             }
-        }
-        failed = true;
-        progress.Clear();
-        for (const QString& error : rendered.errors) {
-            Print(stderr, QStringLiteral("%1: страница не записана: %2\n")
-                              .arg(QDir::toNativeSeparators(walked.path), error));
-        }
-    });
+            if (rendered.errors.isEmpty()) {
+                try {
+                    WriteFileReplacing(page, rendered.page);
+                    written.insert(pageKey);
+                    progress.Clear();  // a terminal shows both streams on the same lines
+                    Print(stdout, QDir::toNativeSeparators(page) + QLatin1Char('\n'));
+                    return;
+                } catch (const AppError& error) {
+                    rendered.errors << error.message();
+                }
+            }
+            failed = true;
+            progress.Clear();
+            for (const QString& error : rendered.errors) {
+                Print(stderr, QStringLiteral("%1: страница не записана: %2\n")
+                                  .arg(QDir::toNativeSeparators(walked.path), error));
+            }
+        },
+        OrderedRun<Rendered>::kLargeResultsWindow);
     std::fflush(stdout);
     return failed ? 1 : 0;
 }
