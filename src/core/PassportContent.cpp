@@ -42,7 +42,8 @@ int MemoDocumentLength(const QString& memo) {
 
 class Reader {
 public:
-    explicit Reader(std::vector<PassportProblem>& problems) : m_problems(problems) {}
+    Reader(std::vector<PassportProblem>& problems, PassportReading reading)
+        : m_problems(problems), m_reading(reading) {}
 
     ReadPassport Read(xmlNode* root);
 
@@ -63,6 +64,7 @@ private:
     void ReadPublicRelations(xmlNode* relations);
 
     std::vector<PassportProblem>& m_problems;
+    PassportReading m_reading;
     ReadPassport m_passport;
 };
 
@@ -127,7 +129,7 @@ ReadPassport Reader::Read(xmlNode* root) {
     // A saved passport has the picture before the comment, a preview after it.
     for (xmlNode* node = children.Rest(); node != nullptr; node = FollowingElement(node)) {
         if (IsElementNamed(node, "img")) {
-            ReadPassportPicture(node, m_passport, m_problems);
+            ReadPassportPicture(node, m_passport, m_problems, m_reading);
         } else {
             input.notes = MemoText(ExpectElement(node, "comment"), kNotesLimit);
         }
@@ -317,6 +319,7 @@ void Reader::ReadPublicRelations(xmlNode* relations) {
 
 }  // namespace
 
-ReadPassport ReadPassportContent(_xmlNode* root, std::vector<PassportProblem>& problems) {
-    return Reader(problems).Read(root);
+ReadPassport ReadPassportContent(_xmlNode* root, std::vector<PassportProblem>& problems,
+                                 PassportReading reading) {
+    return Reader(problems, reading).Read(root);
 }

@@ -72,7 +72,7 @@ Base64Shape ShapeOfBase64(const QString& src, QByteArray& compact) {
 // The picture as an added one would be: a JPEG that fits 300 × 300 keeps its bytes, a larger one
 // is scaled and encoded. Either way the size attributes must be the size shown.
 void ReadPassportPicture(xmlNode* img, ReadPassport& passport,
-                         std::vector<PassportProblem>& problems) {
+                         std::vector<PassportProblem>& problems, PassportReading reading) {
     PassportDocumentInput& input = passport.input;
     input.picturePresent = true;
     if (const std::optional<QString> caption = NodeAttribute(img, "title")) {
@@ -98,10 +98,17 @@ void ReadPassportPicture(xmlNode* img, ReadPassport& passport,
     }
     const QByteArray bytes = Base64DecodeToBytes(text);
     PassportPicture& picture = passport.picture;
+    PictureSize size;   // the picture's own, upright
+    PictureSize shown;  // the size the window shows: the picture's own, or fitted into 300 × 300
     try {
         PictureDecoder decoder(bytes, QStringLiteral("картинка паспорта"));
-        const PictureSize size = decoder.Size();
-        if (FitPictureSize(size.width, size.height) == size) {
+        size = decoder.Size();
+        picture.fileSize = size;
+        shown = FitPictureSize(size.width, size.height);
+        if (reading == PassportReading::VerdictOnly) {
+            decoder.Verify();
+            picture.jpeg = bytes;
+        } else if (shown == size) {
             picture.pixels = decoder.DecodeSampled(size);
             picture.jpeg = bytes;
         } else {
@@ -117,7 +124,8 @@ void ReadPassportPicture(xmlNode* img, ReadPassport& passport,
                       QStringLiteral("%1: %2").arg(ElementPlace(img, "src"), error.message())));
         return;
     }
-    if (picture.jpeg.size() > kPictureFileLimit) {
+    // A larger picture is encoded anew, far below the limit; only a kept one can pass it.
+    if (shown == size && picture.jpeg.size() > kPictureFileLimit) {
         problems.push_back(ProblemAt(
             PassportProblemKind::Limit, img,
             QStringLiteral("%1: файл картинки занимает %2 байт, а программа берет не больше "
@@ -128,18 +136,20 @@ void ReadPassportPicture(xmlNode* img, ReadPassport& passport,
     }
     const int width = NodeAttribute(img, "width").value_or(QString()).toInt();
     const int height = NodeAttribute(img, "height").value_or(QString()).toInt();
-    if (width != picture.pixels.width || height != picture.pixels.height) {
+    if (width != shown.width || height != shown.height) {
         problems.push_back(
             ProblemAt(PassportProblemKind::Picture, img,
                       QStringLiteral("%1: размер %2 × %3 не совпадает с размером картинки %4 × %5")
                           .arg(ElementPlace(img))
                           .arg(width)
                           .arg(height)
-                          .arg(picture.pixels.width)
-                          .arg(picture.pixels.height)));
+                          .arg(shown.width)
+                          .arg(shown.height)));
     }
-    input.pictureBase64 =
-        QString::fromLatin1(Base64EncodeToBytes(picture.jpeg, kPictureBase64GroupsPerLine));
-    input.pictureWidth = picture.pixels.width;
-    input.pictureHeight = picture.pixels.height;
+    if (reading == PassportReading::ForWindow) {
+        input.pictureBase64 =
+            QString::fromLatin1(Base64EncodeToBytes(picture.jpeg, kPictureBase64GroupsPerLine));
+    }
+    input.pictureWidth = shown.width;
+    input.pictureHeight = shown.height;
 }

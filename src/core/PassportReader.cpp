@@ -43,7 +43,7 @@ PassportReadResult TooBig(qint64 size) {
 
 }  // namespace
 
-PassportReadResult ReadPassportBytes(const QByteArray& bytes) {
+PassportReadResult ReadPassportBytes(const QByteArray& bytes, PassportReading reading) {
     if (bytes.size() > kMaxPassportFileBytes) {
         return TooBig(bytes.size());
     }
@@ -53,7 +53,8 @@ PassportReadResult ReadPassportBytes(const QByteArray& bytes) {
         return result;
     }
     try {
-        result.passport = ReadPassportContent(xmlDocGetRootElement(doc.get()), result.problems);
+        result.passport =
+            ReadPassportContent(xmlDocGetRootElement(doc.get()), result.problems, reading);
     } catch (const UnexpectedStructure& unexpected) {
         result.problems.push_back(
             {PassportProblemKind::NotPassport,
@@ -63,15 +64,20 @@ PassportReadResult ReadPassportBytes(const QByteArray& bytes) {
     return result;
 }
 
-PassportReadResult ReadPassportFile(const QString& path) {
+PassportReadResult ReadPassportFile(const QString& path, PassportReading reading) {
     const OpenedFile opened = OpenRegularFileForReading(path);
     if (!opened.file) {
         throw AppError(QStringLiteral("Не удается открыть файл «%1»: %2")
                            .arg(QDir::toNativeSeparators(path), opened.reason));
     }
     QFile& file = *opened.file;
-    // One byte more than the limit is enough to tell a file that is too big, also one that grows.
-    const QByteArray bytes = file.read(kMaxPassportFileBytes + 1);
+    // One byte more than the limit is enough to tell a file that is too big, also one that grows;
+    // a passport of usual size takes a buffer of its own size, not of the limit.
+    const qint64 expected = std::min(file.size(), kMaxPassportFileBytes) + 1;
+    QByteArray bytes = file.read(expected);
+    if (bytes.size() == expected && expected <= kMaxPassportFileBytes) {
+        bytes += file.read(kMaxPassportFileBytes + 1 - expected);
+    }
     if (bytes.size() > kMaxPassportFileBytes) {
         return TooBig(std::max(file.size(), qint64(bytes.size())));
     }
@@ -79,7 +85,7 @@ PassportReadResult ReadPassportFile(const QString& path) {
         throw AppError(QStringLiteral("Не удается прочитать файл «%1»: %2")
                            .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
-    return ReadPassportBytes(bytes);
+    return ReadPassportBytes(bytes, reading);
 }
 
 QString PassportProblemsMessage(const QString& path, const std::vector<PassportProblem>& problems) {

@@ -47,6 +47,7 @@ struct PassportProblem {
 struct PassportPicture {
     QByteArray jpeg;    // the working file's bytes; input.pictureBase64 is their Base64 text
     RgbPicture pixels;  // jpeg decoded upright, for showing; its size is input.pictureWidth/Height
+    PictureSize fileSize;   // the file's own picture, upright, before any scaling
     bool prepared = false;  // the file's picture was larger than 300 × 300 and was scaled and
                             // encoded as an added picture is; otherwise jpeg is the file's bytes
 };
@@ -78,13 +79,22 @@ inline constexpr qint64 kMaxPassportFileBytes = 1024 * 1024;
 // Elements nested deeper than this are refused; a passport nests five deep.
 inline constexpr int kMaxPassportDepth = 16;
 
+// What a reading is for. The window shows the picture and needs its pixels; a check of many
+// files needs only the verdict, which the picture gives several times faster without them: then
+// picture.pixels and input.pictureBase64 stay empty, picture.jpeg is the file's own picture even
+// when it is larger than 300 × 300, and input.pictureWidth/Height are the size the window would
+// show. The problems found are the same either way.
+enum class PassportReading { ForWindow, VerdictOnly };
+
 // Reads a passport from the file's bytes.
-PassportReadResult ReadPassportBytes(const QByteArray& bytes);
+PassportReadResult ReadPassportBytes(const QByteArray& bytes,
+                                     PassportReading reading = PassportReading::ForWindow);
 
 // Reads the passport file at path. A file larger than kMaxPassportFileBytes gives one Limit problem
 // and is not read further. Raises AppError with a Russian message naming the file and the reason
 // when it is not a regular file (a folder, a pipe or a device is never opened) or cannot be read.
-PassportReadResult ReadPassportFile(const QString& path);
+PassportReadResult ReadPassportFile(const QString& path,
+                                    PassportReading reading = PassportReading::ForWindow);
 
 // The text the window shows when it refuses a file: the file's name and the problems, one a line
 // with its line number (at most a screenful; the rest counted).
