@@ -311,16 +311,24 @@ private:
     };
 
     // The blocks holding the samples that the positions are made from: position / expand, and
-    // with upsampling its neighbours on both sides.
+    // with upsampling the neighbour that it reads (fancy upsampling by two reads the one on the
+    // position's side; for other factors both are kept).
     static std::vector<char> NeededBlocks(const std::vector<int>& positions, int expand,
                                           int samples) {
         std::vector<char> needed(std::size_t((samples + DCTSIZE - 1) / DCTSIZE), 0);
-        const int reach = expand > 1 ? 1 : 0;
+        const auto mark = [&](int sample) {
+            if (sample >= 0 && sample < samples) {
+                needed[std::size_t(sample / DCTSIZE)] = 1;
+            }
+        };
         for (const int position : positions) {
             const int sample = position / expand;
-            for (int s = std::max(0, sample - reach); s <= std::min(samples - 1, sample + reach);
-                 ++s) {
-                needed[std::size_t(s / DCTSIZE)] = 1;
+            mark(sample);
+            if (expand == 2) {
+                mark(position % 2 != 0 ? sample + 1 : sample - 1);
+            } else if (expand > 2) {
+                mark(sample - 1);
+                mark(sample + 1);
             }
         }
         return needed;
