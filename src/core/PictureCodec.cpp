@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "AppError.h"
 #include "PictureCost.h"
@@ -267,7 +268,13 @@ public:
                 }
             }
             m_decode = info->entropy->decode_mcu;
-            info->entropy->decode_mcu = Decode;
+            if (auto* coefficients = KnownSinglePass(info)) {
+                // Whole MCU rows are decoded here, each needed block transformed directly.
+                m_coefficients = coefficients;
+                coefficients->pub.decompress_data = DecompressRow;
+            } else {
+                info->entropy->decode_mcu = Decode;
+            }
         }
     }
 
@@ -283,6 +290,16 @@ private:
         int nextRowOut;
         JDIMENSION rowsToGo;
         int rowGroupHeight[MAX_COMPONENTS];
+    };
+
+    // libjpeg-turbo's coefficient controller (jdcoefct.h), whose single-pass method decodes and
+    // transforms one iMCU row at a time into a buffer of one MCU.
+    struct CoefficientController {
+        jpeg_d_coef_controller pub;
+        JDIMENSION mcuColumn;
+        int mcuRowInRow;
+        int mcuRowsInRow;
+        JBLOCKROW mcuBuffer[D_MAX_BLOCKS_IN_MCU];
     };
 
     struct Component {
@@ -352,6 +369,112 @@ private:
             }
         }
         return upsampler;
+    }
+
+    // The MCU rows of the current iMCU row, as libjpeg counts them.
+    static int McuRowsInRow(j_decompress_ptr info) {
+        if (info->comps_in_scan > 1) {
+            return 1;
+        }
+        const jpeg_component_info& component = *info->cur_comp_info[0];
+        return info->input_iMCU_row < info->total_iMCU_rows - 1 ? component.v_samp_factor
+                                                                : component.last_row_height;
+    }
+
+    // The coefficient controller when its fields read as a fresh single-pass one for this
+    // picture does (at the start of its first row, with its MCU's blocks in one run), else
+    // nothing (and the decoder's own method runs, filtered block by block).
+    static CoefficientController* KnownSinglePass(j_decompress_ptr info) {
+        auto* coefficients = reinterpret_cast<CoefficientController*>(info->coef);
+        if (coefficients->pub.coef_arrays != nullptr || coefficients->mcuColumn != 0 ||
+            coefficients->mcuRowInRow != 0 || coefficients->mcuRowsInRow != McuRowsInRow(info) ||
+            info->input_iMCU_row != 0 || coefficients->mcuBuffer[0] == nullptr) {
+            return nullptr;
+        }
+        for (int b = 1; b < info->blocks_in_MCU; ++b) {
+            if (coefficients->mcuBuffer[b] != coefficients->mcuBuffer[b - 1] + 1) {
+                return nullptr;
+            }
+        }
+        return coefficients;
+    }
+
+    // libjpeg's single-pass decompress_onepass, limited to the needed blocks: the others are
+    // read past by the entropy decoder without being stored, zeroed or transformed. The source
+    // never suspends, so every MCU is decoded whole.
+    static int DecompressRow(j_decompress_ptr info, JSAMPIMAGE output) {
+        auto* self = static_cast<SparseReconstruction*>(info->client_data);
+        CoefficientController& coefficients = *self->m_coefficients;
+        const JDIMENSION lastColumn = info->MCUs_per_row - 1;
+        const JDIMENSION lastRow = info->total_iMCU_rows - 1;
+        const int mcuRows = McuRowsInRow(info);
+        self->m_decodedRow = info->input_iMCU_row;
+        for (int y = 0; y < mcuRows; ++y) {
+            self->m_mcuRow = JDIMENSION(y);
+            self->StartMcuRow(info);
+            for (JDIMENSION x = 0; x <= lastColumn; ++x) {
+                const unsigned kept = self->m_mcuRowBlocks & self->m_mcuColumnBlocks[x];
+                JBLOCKROW stored[D_MAX_BLOCKS_IN_MCU];
+                for (int b = 0; b < info->blocks_in_MCU; ++b) {
+                    if ((kept >> b & 1u) != 0) {
+                        stored[b] = coefficients.mcuBuffer[b];
+                        std::memset(stored[b], 0, sizeof(JBLOCK));
+                    } else {
+                        stored[b] = nullptr;
+                    }
+                }
+                if (!info->entropy->insufficient_data) {
+                    info->master->last_good_iMCU_row = info->input_iMCU_row;
+                }
+                if (!self->m_decode(info, kept != 0 ? stored : nullptr)) {
+                    ERREXIT(info, JERR_NOTIMPL);  // a suspension, which this source never asks
+                }
+                if (kept != 0) {
+                    self->TransformMcu(info, output, kept, x, y, x == lastColumn,
+                                       info->input_iMCU_row == lastRow);
+                }
+            }
+        }
+        // The end of the iMCU row, as libjpeg's own method ends it.
+        info->output_iMCU_row++;
+        if (++info->input_iMCU_row < info->total_iMCU_rows) {
+            coefficients.mcuColumn = 0;
+            coefficients.mcuRowInRow = 0;
+            coefficients.mcuRowsInRow = McuRowsInRow(info);
+            return JPEG_ROW_COMPLETED;
+        }
+        info->inputctl->finish_input_pass(info);
+        return JPEG_SCAN_COMPLETED;
+    }
+
+    // The kept blocks of one MCU, transformed into their places as decompress_onepass places
+    // them (dummy blocks past the picture's right and bottom edges are left out).
+    void TransformMcu(j_decompress_ptr info, JSAMPIMAGE output, unsigned kept, JDIMENSION x, int y,
+                      bool lastColumn, bool lastRow) const {
+        int b = 0;
+        for (int ci = 0; ci < info->comps_in_scan; ++ci) {
+            jpeg_component_info* component = info->cur_comp_info[ci];
+            const Component& mine = m_components[std::size_t(component->component_index)];
+            const int usefulWidth = lastColumn ? component->last_col_width : component->MCU_width;
+            JSAMPARRAY rows = output[component->component_index] + y * component->DCT_scaled_size;
+            const JDIMENSION firstColumn = x * JDIMENSION(component->MCU_sample_width);
+            for (int down = 0; down < component->MCU_height; ++down) {
+                if (!lastRow || y + down < component->last_row_height) {
+                    JDIMENSION column = firstColumn;
+                    for (int across = 0; across < usefulWidth; ++across) {
+                        if ((kept >> (b + across) & 1u) != 0) {
+                            mine.transform(
+                                info, component,
+                                reinterpret_cast<JCOEFPTR>(m_coefficients->mcuBuffer[b + across]),
+                                rows, column);
+                        }
+                        column += JDIMENSION(component->DCT_scaled_size);
+                    }
+                }
+                b += component->MCU_width;
+                rows += component->DCT_scaled_size;
+            }
+        }
     }
 
     // Called for each MCU of an iMCU row in turn, left to right and top to bottom (the source never
@@ -458,7 +581,8 @@ private:
     std::array<McuBlock, D_MAX_BLOCKS_IN_MCU> m_mcuBlocks;
     void (*m_convert)(j_decompress_ptr, JSAMPIMAGE, JDIMENSION, JSAMPARRAY, int) = nullptr;
     boolean (*m_decode)(j_decompress_ptr, JBLOCKROW*) = nullptr;
-    JDIMENSION m_decodedRow = ~JDIMENSION(0);  // the iMCU row of the next two
+    CoefficientController* m_coefficients = nullptr;  // when its rows are decompressed here
+    JDIMENSION m_decodedRow = ~JDIMENSION(0);         // the iMCU row of the next two
     JDIMENSION m_mcuRow = 0;
     JDIMENSION m_mcuColumn = 0;
     unsigned m_mcuRowBlocks = 0;              // bit b: block b of an MCU lies in a needed row
