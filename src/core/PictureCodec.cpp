@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,9 @@
 // clang-format on
 // The decoder's modules, which the sampling drives; upstream libjpeg-turbo does not install it
 // (Debian does), and without it every decode reconstructs whole rows.
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #if __has_include(<jpegint.h>)
 #include <jpegint.h>
 #define VELMORA_SPARSE_DECODE 1
@@ -595,6 +599,62 @@ struct SparseReconstruction {
 };
 #endif
 
+#if VELMORA_SPARSE_DECODE && defined(__linux__)
+// Puts the coefficient arrays of a file of several scans on the kernel's huge pages: the decoder
+// writes its tens of megabytes once, first touching each small page in a fault of its own.
+class HugeCoefficientPages {
+public:
+    // Before jpeg_start_decompress, which makes the arrays.
+    void Install(j_decompress_ptr info) {
+        m_realize = info->mem->realize_virt_arrays;
+        info->mem->realize_virt_arrays = Realize;
+        info->client_data = this;
+    }
+
+private:
+    static void Realize(j_common_ptr common) {
+        auto* info = reinterpret_cast<j_decompress_ptr>(common);
+        auto* self = static_cast<HugeCoefficientPages*>(info->client_data);
+        info->mem->realize_virt_arrays = self->m_realize;
+        self->m_realize(common);
+        jvirt_barray_ptr* const arrays = info->coef != nullptr ? info->coef->coef_arrays : nullptr;
+        if (arrays == nullptr) {
+            return;
+        }
+        for (int c = 0; c < info->num_components; ++c) {
+            const jpeg_component_info& component = info->comp_info[c];
+            // The array's rows are one allocation far below libjpeg's chunk limit; its first
+            // row, zeroed by this access as by the decoder's own first, tells where it starts.
+            const JBLOCKARRAY first = info->mem->access_virt_barray(common, arrays[c], 0, 1, TRUE);
+            const std::size_t rows = RoundUp(component.height_in_blocks, component.v_samp_factor);
+            const std::size_t across = RoundUp(component.width_in_blocks, component.h_samp_factor);
+            Advise(first[0], rows * across * sizeof(JBLOCK));
+        }
+    }
+
+    static std::size_t RoundUp(JDIMENSION value, int step) {
+        return (std::size_t(value) + std::size_t(step) - 1) / std::size_t(step) * std::size_t(step);
+    }
+
+    // Only a hint: the kernel may refuse it, and the pages stay small.
+    static void Advise(void* start, std::size_t size) {
+        constexpr std::uintptr_t kHugePage = 2u << 20;
+        const auto from = reinterpret_cast<std::uintptr_t>(start);
+        const std::uintptr_t begin = (from + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t end = (from + size) & ~(kHugePage - 1);
+        if (end > begin) {
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        }
+    }
+
+    void (*m_realize)(j_common_ptr) = nullptr;
+};
+#else
+struct HugeCoefficientPages {
+    void Install(j_decompress_ptr) {}
+};
+#endif
+
 QString Named(const QString& name) {
     return QDir::toNativeSeparators(name);
 }
@@ -816,6 +876,7 @@ RgbPicture PictureDecoder::State::Decode(PictureSize target, DecodeSettings sett
     // hold just the sampled columns; a scaled or fast one (a preview) is small enough as it is.
     const bool sparseDecode = VELMORA_SPARSE_DECODE && skipRows && !settings.fast;
     SparseReconstruction sparse;
+    HugeCoefficientPages pages;
 
     const bool decoded = Guarded(s.errors, [&] {
         jpeg_decompress_struct& info = s.info;
@@ -828,6 +889,9 @@ RgbPicture PictureDecoder::State::Decode(PictureSize target, DecodeSettings sett
         info.scale_denom = unsigned(settings.scaleDenominator);
         info.dct_method = settings.fast ? JDCT_IFAST : JDCT_ISLOW;
         info.do_fancy_upsampling = settings.fast ? FALSE : TRUE;
+        if (jpeg_has_multiple_scans(&info)) {
+            pages.Install(&info);
+        }
         jpeg_start_decompress(&info);
         s.started = true;
         if (info.output_width != storedWidth || info.output_height != storedHeight) {
