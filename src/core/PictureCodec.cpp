@@ -375,6 +375,8 @@ private:
         return upsampler;
     }
 
+    static constexpr JBLOCK kZeroBlock{};
+
     // The MCU rows of the current iMCU row, as libjpeg counts them.
     static int McuRowsInRow(j_decompress_ptr info) {
         if (info->comps_in_scan > 1) {
@@ -422,7 +424,8 @@ private:
                 for (int b = 0; b < info->blocks_in_MCU; ++b) {
                     if ((kept >> b & 1u) != 0) {
                         stored[b] = coefficients.mcuBuffer[b];
-                        std::memset(stored[b], 0, sizeof(JBLOCK));
+                        // A copy of a fixed size is inlined as a few vector stores.
+                        std::memcpy(stored[b], kZeroBlock, sizeof(JBLOCK));
                     } else {
                         stored[b] = nullptr;
                     }
