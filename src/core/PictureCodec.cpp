@@ -259,10 +259,13 @@ public:
                     ++first;
                 }
                 McuBlock& block = m_mcuBlocks[std::size_t(b)];
-                block = {&m_components[std::size_t(component.component_index)],
-                         (b - first) / component.MCU_width, component.MCU_height,
-                         component.v_samp_factor};
                 const int across = (b - first) % component.MCU_width;
+                block = {&m_components[std::size_t(component.component_index)],
+                         (b - first) / component.MCU_width,
+                         component.MCU_height,
+                         component.v_samp_factor,
+                         info->cur_comp_info[info->MCU_membership[b]],
+                         across};
                 for (JDIMENSION column = 0; column < info->MCUs_per_row; ++column) {
                     if (block.component->NeedsColumn(std::size_t(column) *
                                                          std::size_t(component.MCU_width) +
@@ -329,7 +332,22 @@ private:
         int down = 0;
         int mcuHeight = 1;
         int verticalFactor = 1;
+        jpeg_component_info* info = nullptr;
+        int across = 0;
     };
+
+    // The index of the lowest set bit of a nonzero mask.
+    static int LowestBit(unsigned bits) {
+#if defined(__GNUC__)
+        return __builtin_ctz(bits);
+#else
+        int b = 0;
+        for (; (bits & 1u) == 0; bits >>= 1) {
+            ++b;
+        }
+        return b;
+#endif
+    }
 
     // The blocks holding the samples that the positions are made from: position / expand, and
     // with upsampling the neighbour that it reads (fancy upsampling by two reads the one on the
@@ -420,15 +438,12 @@ private:
             self->StartMcuRow(info);
             for (JDIMENSION x = 0; x <= lastColumn; ++x) {
                 const unsigned kept = self->m_mcuRowBlocks & self->m_mcuColumnBlocks[x];
-                JBLOCKROW stored[D_MAX_BLOCKS_IN_MCU];
-                for (int b = 0; b < info->blocks_in_MCU; ++b) {
-                    if ((kept >> b & 1u) != 0) {
-                        stored[b] = coefficients.mcuBuffer[b];
-                        // A copy of a fixed size is inlined as a few vector stores.
-                        std::memcpy(stored[b], kZeroBlock, sizeof(JBLOCK));
-                    } else {
-                        stored[b] = nullptr;
-                    }
+                JBLOCKROW stored[D_MAX_BLOCKS_IN_MCU] = {};
+                for (unsigned bits = kept; bits != 0; bits &= bits - 1) {
+                    const int b = LowestBit(bits);
+                    stored[b] = coefficients.mcuBuffer[b];
+                    // A copy of a fixed size is inlined as a few vector stores.
+                    std::memcpy(stored[b], kZeroBlock, sizeof(JBLOCK));
                 }
                 if (!info->entropy->insufficient_data) {
                     info->master->last_good_iMCU_row = info->input_iMCU_row;
@@ -458,29 +473,20 @@ private:
     // them (dummy blocks past the picture's right and bottom edges are left out).
     void TransformMcu(j_decompress_ptr info, JSAMPIMAGE output, unsigned kept, JDIMENSION x, int y,
                       bool lastColumn, bool lastRow) const {
-        int b = 0;
-        for (int ci = 0; ci < info->comps_in_scan; ++ci) {
-            jpeg_component_info* component = info->cur_comp_info[ci];
-            const Component& mine = m_components[std::size_t(component->component_index)];
-            const int usefulWidth = lastColumn ? component->last_col_width : component->MCU_width;
-            JSAMPARRAY rows = output[component->component_index] + y * component->DCT_scaled_size;
-            const JDIMENSION firstColumn = x * JDIMENSION(component->MCU_sample_width);
-            for (int down = 0; down < component->MCU_height; ++down) {
-                if (!lastRow || y + down < component->last_row_height) {
-                    JDIMENSION column = firstColumn;
-                    for (int across = 0; across < usefulWidth; ++across) {
-                        if ((kept >> (b + across) & 1u) != 0) {
-                            mine.transform(
-                                info, component,
-                                reinterpret_cast<JCOEFPTR>(m_coefficients->mcuBuffer[b + across]),
-                                rows, column);
-                        }
-                        column += JDIMENSION(component->DCT_scaled_size);
-                    }
-                }
-                b += component->MCU_width;
-                rows += component->DCT_scaled_size;
+        for (unsigned bits = kept; bits != 0; bits &= bits - 1) {
+            const int b = LowestBit(bits);
+            const McuBlock& block = m_mcuBlocks[std::size_t(b)];
+            jpeg_component_info* component = block.info;
+            if ((lastColumn && block.across >= component->last_col_width) ||
+                (lastRow && y + block.down >= component->last_row_height)) {
+                continue;
             }
+            JSAMPARRAY rows = output[component->component_index] + (y + block.down) * DCTSIZE;
+            const JDIMENSION column =
+                (x * JDIMENSION(component->MCU_width) + JDIMENSION(block.across)) * DCTSIZE;
+            block.component->transform(info, component,
+                                       reinterpret_cast<JCOEFPTR>(m_coefficients->mcuBuffer[b]),
+                                       rows, column);
         }
     }
 
