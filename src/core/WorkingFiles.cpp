@@ -1,149 +1,17 @@
 #include "WorkingFiles.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
-#include <QTemporaryFile>
 
-#include "AppError.h"
+#include "WorkingFilesPlatform.h"
 
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#endif
-
-namespace {
+// What every system shares; the file calls themselves are in unix/ and windows/.
 
 QString FolderErrorMessage(const QString& folder, const QString& reason) {
     return QStringLiteral("Папка для временных файлов «%1» недоступна: %2")
         .arg(QDir::toNativeSeparators(folder), reason);
 }
 
-#ifndef Q_OS_WIN
-QString ErrnoText() {
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// RAII for a POSIX descriptor.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-#endif
-
-}  // namespace
-
 QString FileCreateErrorMessage(const QString& path, const QString& reason) {
     return QStringLiteral("Не удается создать файл «%1»: %2")
         .arg(QDir::toNativeSeparators(path), reason);
-}
-
-QString PreviewFolderIn(const QString& parent) {
-#ifdef Q_OS_WIN
-    return QDir(parent).absolutePath() + QLatin1Char('/');
-#else
-    const QString folder = QDir(parent).absoluteFilePath(QStringLiteral("velmora-passport"));
-    const QByteArray native = QFile::encodeName(folder);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        throw AppError(FolderErrorMessage(folder, ErrnoText()));
-    }
-    // Open without following a link, then judge and mend what was actually opened.
-    Descriptor dir;
-    dir.fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir.fd < 0) {
-        const bool isLink = errno == ELOOP || errno == ENOTDIR;
-        throw AppError(FolderErrorMessage(
-            folder, isLink ? QStringLiteral("это не папка, а ссылка или файл") : ErrnoText()));
-    }
-    struct stat status {};
-    if (::fstat(dir.fd, &status) != 0) {
-        throw AppError(FolderErrorMessage(folder, ErrnoText()));
-    }
-    if (status.st_uid != ::geteuid()) {
-        throw AppError(
-            FolderErrorMessage(folder, QStringLiteral("папка принадлежит другому пользователю")));
-    }
-    if ((status.st_mode & 07777) != 0700 && ::fchmod(dir.fd, 0700) != 0) {
-        throw AppError(FolderErrorMessage(folder, ErrnoText()));
-    }
-    return folder + QLatin1Char('/');
-#endif
-}
-
-QString PreviewFolder() {
-#ifdef Q_OS_WIN
-    return PreviewFolderIn(QDir::tempPath());
-#else
-    QString parent = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (parent.isEmpty()) {
-        parent = QDir::tempPath();
-    }
-    return PreviewFolderIn(parent);
-#endif
-}
-
-void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
-#ifdef Q_OS_WIN
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw AppError(FileCreateErrorMessage(path, file.errorString()));
-    }
-#else
-    const QByteArray native = QFile::encodeName(path);
-    struct stat existing {};  // stays zero when nothing is at path
-    // A file marked read-only (no write bit at all, as even root sees it) or not writable by us.
-    if (::lstat(native.constData(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        ((existing.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0)) {
-        errno = EACCES;
-        throw AppError(FileCreateErrorMessage(path, ErrnoText()));
-    }
-    // A short temporary name, so that a target name near the file system's limit still works.
-    const QFileInfo target(path);
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.velmora-XXXXXX"));
-    if (!temporary.open()) {
-        throw AppError(FileCreateErrorMessage(path, temporary.errorString()));
-    }
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush()) {
-        throw AppError(FileCreateErrorMessage(path, temporary.errorString()));
-    }
-    // An earlier file keeps its mode; a new one gets the mode any program would give it
-    // (QTemporaryFile makes it 0600).
-    mode_t mode = 0;
-    if (S_ISREG(existing.st_mode)) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(temporary.handle(), mode);
-    // A late write error (disk full, quota, network file system) must not pass for a saved file.
-    if (::fsync(temporary.handle()) != 0) {
-        throw AppError(FileCreateErrorMessage(path, ErrnoText()));
-    }
-    temporary.close();
-    if (::rename(QFile::encodeName(temporary.fileName()).constData(), native.constData()) != 0) {
-        throw AppError(FileCreateErrorMessage(path, ErrnoText()));
-    }
-    temporary.setAutoRemove(false);
-#endif
-}
-
-void RemoveFileIfPresent(const QString& path) {
-#ifdef Q_OS_WIN
-    QFile::remove(path);
-#else
-    ::unlink(QFile::encodeName(path).constData());
-#endif
 }

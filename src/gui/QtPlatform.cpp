@@ -1,14 +1,13 @@
 #include "QtPlatform.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
-#include <QUrl>
 
+#include "DesktopShell.h"
 #include "WorkingFiles.h"
 
 namespace {
@@ -133,5 +132,5 @@ void QtPlatform::Wait(int milliseconds) {
 }
 
 void QtPlatform::OpenDocument(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenWithDefaultProgram(QApplication::activeWindow(), path);
 }

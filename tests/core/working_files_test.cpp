@@ -1,6 +1,3 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,16 +5,18 @@
 #include <QTest>
 
 #include "AppError.h"
+#include "FileSystemChecks.h"
 #include "TestFiles.h"
 #include "WorkingFiles.h"
 
-namespace {
-mode_t ModeOf(const QString& path) {
-    struct stat status {};
-    ::lstat(QFile::encodeName(path).constData(), &status);
-    return status.st_mode;
-}
-}  // namespace
+// Skips the test when the system cannot do a set-up it needs, saying why.
+#define REQUIRE_SETUP(setUp)            \
+    do {                                \
+        const QString whyNot = (setUp); \
+        if (!whyNot.isEmpty()) {        \
+            QSKIP(qPrintable(whyNot));  \
+        }                               \
+    } while (false)
 
 class WorkingFilesTest : public QObject {
     Q_OBJECT
@@ -27,39 +26,35 @@ private Q_SLOTS:
         QTemporaryDir parent;
         const QString folder = PreviewFolderIn(parent.path());
         QCOMPARE(folder, parent.path() + QStringLiteral("/velmora-passport/"));
-        QCOMPARE(ModeOf(folder) & 07777, mode_t(0700));
+        QVERIFY(IsPrivateToUser(folder));
         QCOMPARE(PreviewFolderIn(parent.path()), folder);  // the second call reuses it
     }
 
-    void mendsTheModeOfOurOwnFolder() {
+    void mendsTheAccessOfOurOwnFolder() {
         QTemporaryDir parent;
         const QString folder = parent.path() + QStringLiteral("/velmora-passport");
-        QVERIFY(::mkdir(QFile::encodeName(folder).constData(), 0777) == 0);
-        ::chmod(QFile::encodeName(folder).constData(), 0777);
+        QVERIFY(QDir().mkdir(folder));
+        REQUIRE_SETUP(OpenToEveryone(folder));
+        QVERIFY(!IsPrivateToUser(folder));
         PreviewFolderIn(parent.path());
-        QCOMPARE(ModeOf(folder) & 07777, mode_t(0700));
+        QVERIFY(IsPrivateToUser(folder));
     }
 
     void refusesAPlantedLink() {
         QTemporaryDir parent;
         QTemporaryDir elsewhere;
-        QVERIFY(QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                            QFile::ExeOwner | QFile::ReadOther |
-                                                            QFile::ExeOther));
-        const mode_t before = ModeOf(elsewhere.path());
-        QVERIFY(QFile::link(elsewhere.path(), parent.path() + QStringLiteral("/velmora-passport")));
+        REQUIRE_SETUP(OpenToEveryone(elsewhere.path()));
+        REQUIRE_SETUP(MakeSymbolicLink(elsewhere.path(),
+                                       parent.path() + QStringLiteral("/velmora-passport")));
         QVERIFY_THROWS_EXCEPTION(AppError, PreviewFolderIn(parent.path()));
-        QCOMPARE(ModeOf(elsewhere.path()), before);  // the link's target was not touched
+        QVERIFY(!IsPrivateToUser(elsewhere.path()));  // the link's target was not touched
     }
 
     void refusesAFolderOfSomeoneElse() {
-        if (::geteuid() != 0) {
-            QSKIP("only root can give a folder to another user");
-        }
         QTemporaryDir parent;
         const QString folder = parent.path() + QStringLiteral("/velmora-passport");
-        QVERIFY(::mkdir(QFile::encodeName(folder).constData(), 0700) == 0);
-        QVERIFY(::chown(QFile::encodeName(folder).constData(), 4242, 4242) == 0);
+        QVERIFY(QDir().mkdir(folder));
+        REQUIRE_SETUP(GiveToAnotherUser(folder));
         try {
             PreviewFolderIn(parent.path());
             QFAIL("a folder of another user was accepted");
@@ -86,12 +81,12 @@ private Q_SLOTS:
         const QString victim = folder.filePath(QStringLiteral("victim.txt"));
         const QString working = folder.filePath(QLatin1String(kPreviewDocumentName));
         WriteFileReplacing(victim, "precious");
-        QVERIFY(QFile::link(victim, working));
+        REQUIRE_SETUP(MakeSymbolicLink(victim, working));
 
         WriteFileReplacing(working, "preview");
 
         QCOMPARE(ReadAll(victim), QByteArray("precious"));
-        QVERIFY(S_ISREG(ModeOf(working)));
+        QVERIFY(IsPlainFile(working));
         QCOMPARE(ReadAll(working), QByteArray("preview"));
     }
 
@@ -113,13 +108,13 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(path), QByteArray("x"));
     }
 
-    void keepsTheModeOfAnEarlierFile() {
+    void keepsTheAccessOfAnEarlierFile() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("shared.ewz.xml"));
         WriteFileReplacing(path, "earlier");
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        REQUIRE_SETUP(GiveDistinctAccess(path));
         WriteFileReplacing(path, "later");
-        QCOMPARE(ModeOf(path) & 07777, mode_t(0640));
+        QVERIFY(HasDistinctAccess(path));
         QCOMPARE(ReadAll(path), QByteArray("later"));
     }
 
@@ -148,7 +143,7 @@ private Q_SLOTS:
         const QString victim = folder.filePath(QStringLiteral("victim.txt"));
         const QString working = folder.filePath(QLatin1String(kPreviewPictureName));
         WriteFileReplacing(victim, "precious");
-        QVERIFY(QFile::link(victim, working));
+        REQUIRE_SETUP(MakeSymbolicLink(victim, working));
         RemoveFileIfPresent(working);
         RemoveFileIfPresent(working);  // absent now: nothing happens
         QVERIFY(!QFileInfo(working).isSymLink() && !QFileInfo::exists(working));

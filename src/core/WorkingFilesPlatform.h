@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Shared by the per-system files that implement WorkingFiles.h (unix/, windows/).
+
+// The message of a working folder that cannot be made safe.
+QString FolderErrorMessage(const QString& folder, const QString& reason);
+
+// The name of our own folder inside the parent that PreviewFolder() chooses.
+inline constexpr char kWorkingFolderName[] = "velmora-passport";
