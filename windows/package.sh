@@ -50,7 +50,7 @@ install -m 644 "$build/velmora-passport.exe" "$build/ewz.exe" "$stage/"
 install -m 644 "$sdk/plugins/platforms/qwindows.dll" "$stage/platforms/"
 install -m 644 "$sdk/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 # The program's icons are PNG, which Qt Gui reads itself, so no image-format plug-in is needed.
-install -m 644 /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
+install -m 644 "$build/translations/qtbase_ru.qm" "$stage/translations/"
 for binary in "$stage"/*.exe "$stage"/platforms/*.dll "$stage"/styles/*.dll; do
   copy_imports "$binary"
 done
@@ -88,5 +88,5 @@ size_kb=$(du -sk "$stage" | cut -f1)
 makensis -V2 -INPUTCHARSET UTF8 \
   -DVERSION="$version" -DOUTFILE="$setup" -DSTAGE="$stage" -DSIZE_KB="$size_kb" \
   -DFILES_NSH="$files_nsh" -DUNINSTALL_FILES_NSH="$build/package/uninstall-files.nsh" \
-  -DICON="$here/../resources/velmora-icon.ico" "$here/installer.nsi"
+  -DICON="$here/../resources/windows/velmora-passport.ico" "$here/installer.nsi"
 echo "wrote $setup ($(du -k "$setup" | cut -f1) KiB)"

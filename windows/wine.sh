@@ -20,6 +20,14 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 export WINEPATH="$(windows_path "$sdk/bin");$(windows_path "$gcc_runtime");$(windows_path /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH=${QT_PLUGIN_PATH:-$(windows_path "$sdk/plugins")}
+# Qt Test and qDebug write to the standard streams, not to the debugger, which Wine hides.
+export QT_FORCE_STDERR_LOGGING=${QT_FORCE_STDERR_LOGGING:-1}
 export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-$(windows_path /usr/share/wine/fonts)}
+# Wine keeps QT_* variables from Windows programs (they are meant for its own host side) and hands
+# over WINEQT_* under the QT_ name instead.
+while IFS='=' read -r variable _; do
+  export "WINE$variable=${!variable}"
+done < <(env | grep -E '^QT_[A-Za-z0-9_]*=')
 mkdir -p "$(dirname "$WINEPREFIX")"
-exec wine64 "$@"
+# Debian's wine64 package keeps its loader out of PATH.
+exec /usr/lib/wine/wine64 "$@"

@@ -3,10 +3,12 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "StandardStreams.h"
 #include "ToolCommands.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
+    PrepareStandardStreams();
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     const QString command = arguments.isEmpty() ? QString() : arguments.takeFirst();
@@ -17,7 +19,7 @@ int main(int argc, char* argv[]) {
         exitCode = RunPictureCommand(arguments);
     }
     if (exitCode == kUsageExitCode) {
-        std::fputs(UsageText().toLocal8Bit().constData(), stderr);
+        std::fputs(UsageText().toUtf8().constData(), stderr);
     }
     return exitCode;
 }

@@ -26,6 +26,7 @@ private Q_SLOTS:
         QTemporaryDir parent;
         const QString folder = PreviewFolderIn(parent.path());
         QCOMPARE(folder, parent.path() + QStringLiteral("/velmora-passport/"));
+        REQUIRE_SETUP(AccessListsAreKept(parent.path()));
         QVERIFY(IsPrivateToUser(folder));
         QCOMPARE(PreviewFolderIn(parent.path()), folder);  // the second call reuses it
     }

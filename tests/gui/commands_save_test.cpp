@@ -151,8 +151,8 @@ private Q_SLOTS:
         QCOMPARE(m_platform.waits, std::vector<int>{1000});
         QCOMPARE(m_platform.messages.size(), size_t(1));
         const Platform::Message& message = m_platform.messages[0].message;
-        QCOMPARE(message.text,
-                 QStringLiteral("Электронный паспорт работы успешно сохранен как: ") + path);
+        QCOMPARE(message.text, QStringLiteral("Электронный паспорт работы успешно сохранен как: ") +
+                                   QDir::toNativeSeparators(path));
         QCOMPARE(message.caption, QStringLiteral("Паспорт сохранен"));
         QCOMPARE(message.icon, Platform::Icon::Information);
         QCOMPARE(leftWhileConfirming, WorkingFileNames());
@@ -175,7 +175,8 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(path), ExpectedPassport());
         QVERIFY(!QFileInfo::exists(SavePath(QStringLiteral("Версия 2.0"))));
         QCOMPARE(m_platform.messages.back().message.text,
-                 QStringLiteral("Электронный паспорт работы успешно сохранен как: ") + path);
+                 QStringLiteral("Электронный паспорт работы успешно сохранен как: ") +
+                     QDir::toNativeSeparators(path));
     }
 
     // The dialog asked about the name typed, not about the one with the suffix.

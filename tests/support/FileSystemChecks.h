@@ -7,6 +7,9 @@
 // system or the user's rights cannot do returns the reason, for the test's skip message; an empty
 // reason means it was done.
 
+// Whether the file system in folder keeps the access settings a test gives its files.
+QString AccessListsAreKept(const QString& folder);
+
 // Only the user may enter the folder (mode 0700; on Windows a protected list admitting the user).
 bool IsPrivateToUser(const QString& folder);
 

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -119,8 +120,10 @@ void PictureCommandTest::Failures() {
             .replace(QLatin1String("$missing"), m_folder->filePath(QStringLiteral("none.jpg")))
             .replace(QLatin1String("$nowhere"), m_folder->filePath(QStringLiteral("no/out.jpg")));
     }
-    err.replace(QLatin1String("$in"), in)
-        .replace(QLatin1String("$missing"), m_folder->filePath(QStringLiteral("none.jpg")));
+    // Messages name files as the system writes paths.
+    err.replace(QLatin1String("$in"), QDir::toNativeSeparators(in))
+        .replace(QLatin1String("$missing"),
+                 QDir::toNativeSeparators(m_folder->filePath(QStringLiteral("none.jpg"))));
     const Run run = RunEwz(arguments);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(QString::fromUtf8(run.err).contains(err), run.err.constData());

@@ -22,6 +22,10 @@ QString Done(bool ok, const char* what) {
 
 }  // namespace
 
+QString AccessListsAreKept(const QString& /*folder*/) {
+    return {};  // modes are always kept
+}
+
 bool IsPrivateToUser(const QString& folder) {
     return S_ISDIR(ModeOf(folder)) && (ModeOf(folder) & 07777) == 0700;
 }

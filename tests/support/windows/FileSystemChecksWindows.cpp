@@ -84,7 +84,36 @@ std::wstring AccessListText(const QString& path) {
     return result;
 }
 
+// Sets the access list and checks that the file system kept the entry that tells it apart.
+QString SetAccessListKept(const QString& path, const std::wstring& sddl,
+                          const std::wstring& entry) {
+    const QString failed = SetAccessList(path, sddl);
+    if (!failed.isEmpty()) {
+        return failed;
+    }
+    if (AccessListText(path).find(entry) == std::wstring::npos) {
+        return QStringLiteral(
+            "this file system does not keep the access lists set on it (Wine "
+            "derives them from Unix modes)");
+    }
+    return {};
+}
+
+DWORD AttributesOf(const QString& path) {
+    return ::GetFileAttributesW(Native(path).c_str());
+}
+
 }  // namespace
+
+QString AccessListsAreKept(const QString& folder) {
+    const QString probe = folder + QStringLiteral("/access-probe");
+    if (!QDir().mkdir(probe)) {
+        return QStringLiteral("cannot make a probe folder in %1").arg(folder);
+    }
+    const QString kept = OpenToEveryone(probe);
+    QDir().rmdir(probe);
+    return kept;
+}
 
 bool IsPrivateToUser(const QString& folder) {
     const std::wstring user = CurrentUserSidText();
@@ -92,7 +121,7 @@ bool IsPrivateToUser(const QString& folder) {
 }
 
 QString OpenToEveryone(const QString& folder) {
-    return SetAccessList(folder, L"D:(A;OICI;FA;;;WD)");
+    return SetAccessListKept(folder, L"D:(A;OICI;FA;;;WD)", L"(A;OICI;FA;;;WD)");
 }
 
 QString MakeSymbolicLink(const QString& target, const QString& link) {
@@ -100,17 +129,23 @@ QString MakeSymbolicLink(const QString& target, const QString& link) {
     if (QFileInfo(target).isDir()) {
         flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
     }
-    if (::CreateSymbolicLinkW(Native(link).c_str(), Native(target).c_str(), flags)) {
-        return {};
+    if (!::CreateSymbolicLinkW(Native(link).c_str(), Native(target).c_str(), flags)) {
+        return QStringLiteral(
+                   "this user may not create symbolic links (error %1): that needs "
+                   "developer mode or the symbolic-link privilege")
+            .arg(::GetLastError());
     }
-    return QStringLiteral(
-               "this user may not create symbolic links (error %1): that needs "
-               "developer mode or the symbolic-link privilege")
-        .arg(::GetLastError());
+    const DWORD attributes = AttributesOf(link);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return QStringLiteral(
+            "CreateSymbolicLink reported a link that it did not make (Wine 8's "
+            "does)");
+    }
+    return {};
 }
 
 bool IsPlainFile(const QString& path) {
-    const DWORD attributes = ::GetFileAttributesW(Native(path).c_str());
+    const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES &&
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
@@ -124,18 +159,32 @@ QString GiveToAnotherUser(const QString& folder) {
     const DWORD result =
         ::SetNamedSecurityInfoW(native.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, system,
                                 nullptr, nullptr, nullptr);
-    ::LocalFree(system);
     if (result != ERROR_SUCCESS) {
+        ::LocalFree(system);
         return QStringLiteral(
                    "giving a folder to another user needs the restore privilege "
                    "(error %1)")
             .arg(result);
     }
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const bool kept =
+        ::GetNamedSecurityInfoW(native.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+        owner != nullptr && ::EqualSid(owner, system);
+    ::LocalFree(descriptor);
+    ::LocalFree(system);
+    if (!kept) {
+        return QStringLiteral(
+            "this file system does not keep the owner set on a folder (Wine "
+            "takes it from Unix)");
+    }
     return {};
 }
 
 QString GiveDistinctAccess(const QString& path) {
-    return SetAccessList(path, L"D:P(A;;FA;;;" + CurrentUserSidText() + L")(A;;FR;;;WD)");
+    return SetAccessListKept(path, L"D:P(A;;FA;;;" + CurrentUserSidText() + L")(A;;FR;;;WD)",
+                             L"(A;;FR;;;WD)");
 }
 
 bool HasDistinctAccess(const QString& path) {
