@@ -51,7 +51,8 @@ int main() {
         input.teachers.push_back({"444-555-666", "\xCF\xE5\xF2\xF0\xEE\xE2", "I", "I"});
     }
     input.picturePresent = true;
-    input.pictureBase64 = QString::fromLatin1(Base64EncodeToBytes(picture, 19));
+    input.pictureBase64 =
+        QString::fromLatin1(Base64EncodeToBytes(picture, kPictureBase64GroupsPerLine));
     input.pictureWidth = input.pictureHeight = 300;
 
     QString text;

@@ -92,7 +92,7 @@ int RunPipeline(const QString& in, const QString& out) {
         if (!written.open(QIODevice::ReadOnly)) {
             return 1;
         }
-        const QByteArray text = Base64EncodeToBytes(written.readAll(), 19);
+        const QByteArray text = Base64EncodeToBytes(written.readAll(), kPictureBase64GroupsPerLine);
         return text.isEmpty() ? 1 : 0;
     } catch (const AppError& error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "Base64.h"
+#include "PreviewTemplate.h"
 
 namespace {
 
-constexpr std::size_t kStylesheetLimit = 64000;  // the writer decodes into an area of this size
+constexpr std::size_t kStylesheetLimit = kStylesheetArea;  // the writer decodes into this area
 const std::string kIconMarker = "@VELMORA_ICON_BASE64@";
 
 bool ReadFile(const char* path, std::string& bytes) {

@@ -8,6 +8,8 @@
 // allocate nothing, keep no state and never write a terminating zero.
 
 inline constexpr int kBase64PadValue = 80;
+// The passport's picture text: 19 groups, 76 characters, a line.
+inline constexpr int kPictureBase64GroupsPerLine = 19;
 inline constexpr int kBase64SkipValue = 100;
 
 // The alphabet character of a 6-bit value; 63 or more gives '/', a negative value 'A'.

@@ -12,11 +12,3 @@ struct LanguageChoice {
 
     friend bool operator==(const LanguageChoice&, const LanguageChoice&) = default;
 };
-
-// Whoever can tell the current language choice: the section dialog in the program, a double in
-// tests. The document builder asks at the moment it builds, so no copy goes stale.
-class LanguageSource {
-public:
-    virtual ~LanguageSource() = default;
-    virtual LanguageChoice CurrentLanguages() const = 0;
-};

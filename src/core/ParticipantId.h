@@ -10,7 +10,6 @@
 
 inline constexpr int kParticipantIdBodyLength = 7;
 inline constexpr int kParticipantIdLength = 9;
-inline constexpr int kParticipantIdTypedLimit = 11;  // characters the dialog's entry holds
 
 // The typed entry as the check reads it: trimmed of characters up to code 32 at both ends, every
 // "-" and every space removed, in Windows-1251.

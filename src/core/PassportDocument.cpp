@@ -18,7 +18,7 @@ const QLatin1String kDeclaration("<?xml version=\"1.0\" standalone=\"yes\"?>");
 const QLatin1String kFormatVersion("2.2");
 
 // Memos hold "\n" between lines; the document holds CR LF.
-QString MemoText(const QString& text) {
+QString WithCrLfLineBreaks(const QString& text) {
     QString result = text;
     result.replace(kCrLf, QStringLiteral("\n"));
     result.replace(QLatin1Char('\n'), kCrLf);
@@ -45,8 +45,9 @@ void WriteSubjects(XmlTreeWriter& xml, const PassportDocumentInput& input) {
         xml.Attribute(QLatin1String("sb_id"), Number(id));
         if (id == kLinguisticsSubjectId) {
             const LanguageChoice& languages = input.languages;
-            const std::pair<bool, int> ticks[] = {
-                {languages.russian, 25}, {languages.english, 26}, {languages.german, 27}};
+            const std::pair<bool, int> ticks[] = {{languages.russian, kRussianSubjectId},
+                                                  {languages.english, kEnglishSubjectId},
+                                                  {languages.german, kGermanSubjectId}};
             for (const auto& [ticked, languageId] : ticks) {
                 if (ticked) {
                     xml.StartElement(QLatin1String("subject"));
@@ -150,16 +151,16 @@ QString BuildPassportXML(const PassportDocumentInput& input, bool forPreview) {
     xml.Attribute(QLatin1String("sz_id"), Number(input.schoolYearId));
     xml.Attribute(QLatin1String("stored"), Number(input.storedUnixTime));
     xml.Attribute(QLatin1String("version"), kFormatVersion);
-    xml.TextElement(QLatin1String("description"), MemoText(input.description));
+    xml.TextElement(QLatin1String("description"), WithCrLfLineBreaks(input.description));
     xml.TextElement(QLatin1String("specification"), input.techRequest);
-    xml.TextElement(QLatin1String("manual"), MemoText(input.manual));
+    xml.TextElement(QLatin1String("manual"), WithCrLfLineBreaks(input.manual));
     WriteSubjects(xml, input);
     WriteAuthors(xml, input);
     WritePublicRelations(xml, input);
     if (!forPreview) {
         WritePicture(xml, input);
     }
-    xml.TextElement(QLatin1String("comment"), Trimmed(MemoText(input.notes)));
+    xml.TextElement(QLatin1String("comment"), Trimmed(WithCrLfLineBreaks(input.notes)));
     if (forPreview) {
         WritePicture(xml, input);
     }

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kStylesheetArea = 64000;  // the build refuses a larger stylesheet
-
 QString WriteErrorMessage() {
     return QStringLiteral("Ошибка записи файла шаблона во временную папку");
 }

@@ -8,6 +8,9 @@
 extern const char PreviewTemplateBase64[];
 extern const int PreviewTemplateBase64Length;
 
+// The most stylesheet bytes the program decodes into; the build refuses a larger stylesheet.
+inline constexpr int kStylesheetArea = 64000;
+
 // The stylesheet file's bytes, decoded from the stored text.
 QByteArray PreviewTemplateBytes();
 

@@ -9,22 +9,12 @@
 
 namespace {
 
-bool IsBlank(QChar c) {
-    return c.unicode() <= 32;
+// Empty once trimmed as the document trims its values.
+bool IsEmptyTrimmed(const QString& text) {
+    return TrimmedBlanks(text).isEmpty();
 }
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-// Empty once the characters of code 32 or less are taken from both ends.
-template <typename Text>
-bool IsEmptyTrimmed(const Text& text) {
-    for (const auto c : text) {
-        if (!IsBlank(c)) {
-            return false;
-        }
-    }
-    return true;
+bool IsEmptyTrimmed(const QByteArray& windows1251) {
+    return IsEmptyTrimmed(FromWindows1251(windows1251));
 }
 
 struct GroupLines {

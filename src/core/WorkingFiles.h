@@ -26,6 +26,3 @@ void WriteFileReplacing(const QString& path, const QByteArray& bytes);
 
 // Deletes path (a link itself, never its target) if it exists; a failure is silently ignored.
 void RemoveFileIfPresent(const QString& path);
-
-// The message of a file that cannot be created, as every writer reports it.
-QString FileCreateErrorMessage(const QString& path, const QString& reason);

@@ -4,6 +4,9 @@
 
 // Shared by the per-system files that implement WorkingFiles.h (unix/, windows/).
 
+// The message of a file that cannot be created, as every writer reports it.
+QString FileCreateErrorMessage(const QString& path, const QString& reason);
+
 // The message of a working folder that cannot be made safe.
 QString FolderErrorMessage(const QString& folder, const QString& reason);
 

@@ -7,9 +7,10 @@ bool IsXmlChar(char32_t c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Appends text escaped for element content (attribute == false) or a double-quoted attribute.
-void AppendEscaped(QString& out, const QString& text, bool attribute) {
-    for (const QChar c : XmlCarriable(text)) {
+// Appends carriable text escaped for element content (attribute == false) or a double-quoted
+// attribute.
+void AppendEscaped(QString& out, const QString& carriable, bool attribute) {
+    for (const QChar c : carriable) {
         switch (c.unicode()) {
             case '&':
                 out += QLatin1String("&amp;");
@@ -65,7 +66,7 @@ void XmlTreeWriter::StartElement(QLatin1String name) {
 
 void XmlTreeWriter::Attribute(QLatin1String name, const QString& value) {
     m_out += QLatin1Char(' ') + name + QLatin1String("=\"");
-    AppendEscaped(m_out, value, true);
+    AppendEscaped(m_out, XmlCarriable(value), true);
     m_out += QLatin1Char('"');
 }
 

@@ -31,7 +31,7 @@ bool InsertsText(const QKeyEvent* event) {
 
 }  // namespace
 
-QString MemoText(const QPlainTextEdit* memo) {
+QString ReadMemoText(const QPlainTextEdit* memo) {
     return WithLineFeeds(memo->document()->toRawText());
 }
 
@@ -41,7 +41,7 @@ int DocumentTextLength(const QString& memoText) {
 
 int LimitedMemo::Room() const {
     const int selected = DocumentTextLength(WithLineFeeds(textCursor().selectedText()));
-    return m_maxLength - DocumentTextLength(MemoText(this)) + selected;
+    return m_maxLength - DocumentTextLength(ReadMemoText(this)) + selected;
 }
 
 QString LimitedMemo::Fit(QString text) const {

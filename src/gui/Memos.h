@@ -4,7 +4,7 @@
 
 // A memo's text as the user typed it, lines joined by "\n". Unlike toPlainText(), it keeps
 // no-break spaces, which belong to the passport's text.
-QString MemoText(const QPlainTextEdit* memo);
+QString ReadMemoText(const QPlainTextEdit* memo);
 
 // The length of a memo's text as the document will hold it: a line break counts two characters
 // (CR LF).

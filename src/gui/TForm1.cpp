@@ -3,8 +3,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-#include "ParticipantId.h"
 #include "FormFont.h"
+#include "ParticipantId.h"
 #include "ui_TForm1.h"
 
 namespace {

@@ -11,12 +11,11 @@
 #include "FieldHelp.h"
 #include "FormFont.h"
 #include "Memos.h"
+#include "PictureGeometry.h"
 #include "Platform.h"
 #include "ui_TPasport.h"
 
 namespace {
-
-constexpr int kPictureSide = 300;
 
 // The help panel shows the texts with CR LF between lines; a memo holds "\n".
 QString ForMemo(QString text) {
@@ -93,12 +92,12 @@ void TPasport::AttachDialogs(TSubjects* subjects, TForm1* form1) {
 }
 
 void TPasport::DrawPicturePlaceholder() {
-    QPixmap surface(kPictureSide, kPictureSide);
+    QPixmap surface(kPictureAreaSide, kPictureAreaSide);
     surface.fill(Qt::white);
     QPainter painter(&surface);
     painter.setPen(Qt::black);
     painter.setFont(font());
-    painter.drawText(QRect(130, 148, kPictureSide - 130, kPictureSide - 148),
+    painter.drawText(QRect(130, 148, kPictureAreaSide - 130, kPictureAreaSide - 148),
                      Qt::AlignLeft | Qt::AlignTop, QStringLiteral("300 x 300"));
     painter.end();
     m_ui->WorkImg->setPixmap(surface);

@@ -37,7 +37,7 @@ bool IsSameFolder(const QString& a, const QString& b) {
 }  // namespace
 
 RequiredInput TPasport::GatherRequiredInput() const {
-    return {m_ui->title->text(), MemoText(m_ui->description), FSubjectIds[0], ListedAuthors(),
+    return {m_ui->title->text(), ReadMemoText(m_ui->description), FSubjectIds[0], ListedAuthors(),
             ListedTeachers()};
 }
 

@@ -28,14 +28,14 @@ std::vector<ParticipantRecord> TPasport::ListedTeachers() const {
 PassportDocumentInput TPasport::GatherDocumentInput() const {
     PassportDocumentInput input;
     input.title = m_ui->title->text();
-    input.description = MemoText(m_ui->description);
+    input.description = ReadMemoText(m_ui->description);
     input.techRequest = m_ui->tech_request->text();
-    input.manual = MemoText(m_ui->manual);
+    input.manual = ReadMemoText(m_ui->manual);
     input.postIndex = m_ui->public_post_index->text();
     input.postAddress = m_ui->public_post_address->text();
     input.phone = m_ui->public_phone->text();
     input.email = m_ui->public_email->text();
-    input.notes = MemoText(m_ui->Notes);
+    input.notes = ReadMemoText(m_ui->Notes);
 
     input.authors = ListedAuthors();
     input.teachers = ListedTeachers();
@@ -53,8 +53,8 @@ PassportDocumentInput TPasport::GatherDocumentInput() const {
     input.pictureCaption = m_ui->WorkImgSign->text();
 
     input.leaderIndex = m_ui->LeaderID->currentIndex();
-    if (const LanguageSource* languages = m_subjects) {
-        input.languages = languages->CurrentLanguages();
+    if (m_subjects != nullptr) {
+        input.languages = m_subjects->CurrentLanguages();
     }
     input.storedUnixTime = m_clock();
     return input;

@@ -17,7 +17,6 @@ namespace {
 // The one entry "JPEG Image File (*.jpg;*.jpeg)"; Qt takes the patterns from the last brackets
 // and matches them regardless of case, so camera files named *.JPG are listed too.
 const QString kPictureFilter = QStringLiteral("JPEG Image File (*.jpg;*.jpeg) (*.jpg *.jpeg)");
-constexpr int kBase64GroupsPerLine = 19;
 
 QString WriteErrorMessage() {
     return QStringLiteral("Ошибка записи файла изображения работы во временную папку");
@@ -33,13 +32,15 @@ void TPasport::AddImgClick() {
     PictureDecoder decoder(*chosen);
     const PictureSize upright = decoder.Size();
     const PictureSize size = FitPictureSize(upright.width, upright.height);
+    // The area takes the fitted size before decoding, and keeps it when decoding fails.
     ResizePictureArea(size.width, size.height);
 
-    const RgbPicture picture = decoder.DecodeSampled(size);
-    // Encoded in memory before the picture is switched on, so that a failure here leaves the tab
-    // as a failed decode does.
-    const QByteArray jpeg = EncodePictureJpeg(picture, decoder.Progressive());
-    const QByteArray text = Base64EncodeToBytes(jpeg, kBase64GroupsPerLine);
+    // Decoded and encoded in memory before the picture is switched on, so that a failure in
+    // either leaves the tab as a failed decode does.
+    const PreparedPicture prepared = PreparePicture(decoder);
+    const RgbPicture& picture = prepared.picture;
+    const QByteArray& jpeg = prepared.jpeg;
+    const QByteArray text = Base64EncodeToBytes(jpeg, kPictureBase64GroupsPerLine);
     // The edit would silently cut a longer text; a 300 × 300 JPEG never comes near it.
     if (text.size() > m_ui->ImgBase64->maxLength()) {
         throw AppError(QStringLiteral("Файл изображения работы слишком велик для паспорта: "

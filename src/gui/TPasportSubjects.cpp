@@ -5,12 +5,6 @@
 #include "TSubjects.h"
 #include "ui_TPasport.h"
 
-namespace {
-// The assignable sections in the order they fill the slots: 1..22, then 24 (no section has 23).
-constexpr std::array<int, 23> kAssignableSubjectIds = {
-    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24};
-}  // namespace
-
 void TPasport::Button3Click() {
     if (m_subjects == nullptr || m_platform.ShowModal(*m_subjects) != QDialog::Accepted) {
         return;

@@ -11,13 +11,6 @@
 
 namespace {
 
-constexpr int kFirstMainId = 1;
-constexpr int kLastMainId = 21;  // "Лингвистика:" (6) among them
-constexpr int kTeacherHelpId = 22;
-constexpr int kProjectContestId = 24;
-constexpr int kFirstLanguageBox = 25;
-constexpr int kOtherLanguageBox = 28;
-constexpr int kLinguisticsBox = 6;
 constexpr int kMainLimit = 2;
 constexpr int kCaptionGap = 4;           // kept between a widened box and the control on its right
 constexpr int kOtherFieldMinWidth = 80;  // the other-language field gives up width down to this
@@ -92,13 +85,13 @@ void TSubjects::ConnectHandlers() {
     const auto bind = [this](int number, void (TSubjects::*handler)()) {
         connect(Box(number), &QCheckBox::clicked, this, handler);
     };
-    for (int id = kFirstMainId; id <= kTeacherHelpId; ++id) {
-        if (id != kLinguisticsBox) {
+    for (int id = kFirstMainSubjectId; id <= kTeacherHelpSubjectId; ++id) {
+        if (id != kLinguisticsSubjectId) {
             bind(id, &TSubjects::SubjectCheckBoxClick);
         }
     }
-    bind(kLinguisticsBox, &TSubjects::SubjectLingvoCheckBoxClick);
-    for (int box = kFirstLanguageBox; box < kOtherLanguageBox; ++box) {
+    bind(kLinguisticsSubjectId, &TSubjects::SubjectLingvoCheckBoxClick);
+    for (int box = kRussianSubjectId; box < kOtherLanguageBox; ++box) {
         bind(box, &TSubjects::SubjectSubLingvoCheckBoxClick);
     }
     bind(kOtherLanguageBox, &TSubjects::SubjectLingvoOtherCheckBoxClick);
@@ -120,8 +113,7 @@ QCheckBox* TSubjects::Box(int number) const {
 }
 
 bool TSubjects::IsSubjectChecked(int id) const {
-    const bool assignable = (id >= kFirstMainId && id <= kTeacherHelpId) || id == kProjectContestId;
-    return assignable && Box(id)->isChecked();
+    return IsAssignableSubjectId(id) && Box(id)->isChecked();
 }
 
 LanguageChoice TSubjects::CurrentLanguages() const {
@@ -136,14 +128,14 @@ LanguageChoice TSubjects::CurrentLanguages() const {
 
 int TSubjects::CheckedMainCount() const {
     int count = 0;
-    for (int id = kFirstMainId; id <= kLastMainId; ++id) {
+    for (int id = kFirstMainSubjectId; id <= kLastMainSubjectId; ++id) {
         count += Box(id)->isChecked() ? 1 : 0;
     }
     return count;
 }
 
 bool TSubjects::AnyLanguageChecked() const {
-    for (int box = kFirstLanguageBox; box <= kOtherLanguageBox; ++box) {
+    for (int box = kRussianSubjectId; box <= kOtherLanguageBox; ++box) {
         if (Box(box)->isChecked()) {
             return true;
         }
@@ -155,11 +147,11 @@ bool TSubjects::AnyLanguageChecked() const {
 void TSubjects::SubjectCheckBoxClick() {
     const int checkedMain = CheckedMainCount();
     const bool languagesFollowLimit = !m_ui->CheckBox6->isChecked();
-    for (int id = kFirstMainId; id <= kLastMainId; ++id) {
+    for (int id = kFirstMainSubjectId; id <= kLastMainSubjectId; ++id) {
         Box(id)->setEnabled(checkedMain < kMainLimit || Box(id)->isChecked());
     }
     if (checkedMain < kMainLimit || languagesFollowLimit) {
-        for (int box = kFirstLanguageBox; box <= kOtherLanguageBox; ++box) {
+        for (int box = kRussianSubjectId; box <= kOtherLanguageBox; ++box) {
             Box(box)->setEnabled(checkedMain < kMainLimit);
         }
     }
@@ -178,7 +170,7 @@ void TSubjects::SubjectLingvoCheckBoxClick() {
         m_ui->CheckBox25->setChecked(true);
     }
     if (!m_ui->CheckBox6->isChecked()) {
-        for (int box = kFirstLanguageBox; box <= kOtherLanguageBox; ++box) {
+        for (int box = kRussianSubjectId; box <= kOtherLanguageBox; ++box) {
             Box(box)->setChecked(false);
         }
     }

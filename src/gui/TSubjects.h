@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "LanguageChoice.h"
+#include "PassportTypes.h"
 
 namespace Ui {
 class TSubjects;
@@ -14,7 +15,7 @@ class QCheckBox;
 // The festival section dialog: created hidden at start-up, shown modally by the passport window,
 // never reset. It keeps the festival's rules on which sections may be combined while the user
 // clicks and validates nothing when it closes.
-class TSubjects : public QDialog, public LanguageSource {
+class TSubjects : public QDialog {
     Q_OBJECT
 
 public:
@@ -24,7 +25,9 @@ public:
     // Whether the box of an assignable section (ids 1..22 and 24) is checked; false for other ids.
     bool IsSubjectChecked(int id) const;
 
-    LanguageChoice CurrentLanguages() const override;
+    // The language boxes as they stand now; the document asks when it is built, so no copy of
+    // them goes stale.
+    LanguageChoice CurrentLanguages() const;
 
     // Click handlers, bound to the users' clicks only (QAbstractButton::clicked): each sets the
     // states its rule asks for from code and then runs the next rule itself.
@@ -37,8 +40,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    static constexpr int kLastBoxNumber = 28;  // "другое"; CheckBoxN stands for subject id N
-
     QCheckBox* Box(int number) const;
     int CheckedMainCount() const;
     bool AnyLanguageChecked() const;
@@ -46,5 +47,5 @@ private:
     void ConnectHandlers();
 
     std::unique_ptr<Ui::TSubjects> m_ui;
-    std::array<QCheckBox*, kLastBoxNumber + 1> m_boxes{};  // by number; 0 and 23 stay empty
+    std::array<QCheckBox*, kOtherLanguageBox + 1> m_boxes{};  // by number; 0 and 23 stay empty
 };

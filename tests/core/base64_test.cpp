@@ -7,17 +7,17 @@ class Base64Test : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void Alphabet();
-    void Encode_data();
-    void Encode();
-    void Decode_data();
-    void Decode();
-    void RoundTripEveryLength();
-    void BufferSizes_data();
-    void BufferSizes();
+    void alphabet();
+    void encode_data();
+    void encode();
+    void decode_data();
+    void decode();
+    void roundTripEveryLength();
+    void bufferSizes_data();
+    void bufferSizes();
 };
 
-void Base64Test::Alphabet() {
+void Base64Test::alphabet() {
     for (int value = 0; value < 64; ++value) {
         QCOMPARE(Base64Value(Base64Char(value)), value);
     }
@@ -30,7 +30,7 @@ void Base64Test::Alphabet() {
     }
 }
 
-void Base64Test::Encode_data() {
+void Base64Test::encode_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<int>("groupsPerLine");
     QTest::addColumn<QByteArray>("text");
@@ -61,7 +61,7 @@ void Base64Test::Encode_data() {
         << QByteArray("abc").repeated(3) << -1 << QByteArray("YWJj").repeated(3);
 }
 
-void Base64Test::Encode() {
+void Base64Test::encode() {
     QFETCH(QByteArray, data);
     QFETCH(int, groupsPerLine);
     QFETCH(QByteArray, text);
@@ -78,7 +78,7 @@ void Base64Test::Encode() {
     QCOMPARE(Base64EncodeToBytes(data, groupsPerLine), text);
 }
 
-void Base64Test::Decode_data() {
+void Base64Test::decode_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("result");
     QTest::addColumn<QByteArray>("bytes");
@@ -109,7 +109,7 @@ void Base64Test::Decode_data() {
     QTest::newRow("only skipped characters") << QByteArray("\r\n\r\n") << -1 << QByteArray();
 }
 
-void Base64Test::Decode() {
+void Base64Test::decode() {
     QFETCH(QByteArray, text);
     QFETCH(int, result);
     QFETCH(QByteArray, bytes);
@@ -127,14 +127,14 @@ void Base64Test::Decode() {
     QCOMPARE(complete, result >= 0);
 }
 
-void Base64Test::RoundTripEveryLength() {
+void Base64Test::roundTripEveryLength() {
     QRandomGenerator random(20131);
     for (int count = 0; count <= 300; ++count) {
         QByteArray data(count, Qt::Uninitialized);
         for (char& byte : data) {
             byte = static_cast<char>(random.bounded(256));
         }
-        const QByteArray text = Base64EncodeToBytes(data, 19);
+        const QByteArray text = Base64EncodeToBytes(data, kPictureBase64GroupsPerLine);
         for (qsizetype at = 76; at < text.size(); at += 77) {
             QCOMPARE(text.at(at), '\n');
         }
@@ -144,7 +144,7 @@ void Base64Test::RoundTripEveryLength() {
     }
 }
 
-void Base64Test::BufferSizes_data() {
+void Base64Test::bufferSizes_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("groupsPerLine");
     QTest::addColumn<int>("encoded");
@@ -156,7 +156,7 @@ void Base64Test::BufferSizes_data() {
     QTest::newRow("too long for an int") << 1610612736 << 0 << -1;
 }
 
-void Base64Test::BufferSizes() {
+void Base64Test::bufferSizes() {
     QFETCH(int, count);
     QFETCH(int, groupsPerLine);
     QFETCH(int, encoded);

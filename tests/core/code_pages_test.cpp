@@ -7,21 +7,21 @@ class CodePagesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void Windows1251_data();
-    void Windows1251();
-    void EveryAssignedByteRoundTrips();
-    void TablesAgreeWithTheSystemConverter();
-    void OemRoundTrip_data();
-    void OemRoundTrip();
-    void BestFit_data();
-    void BestFit();
+    void windows1251_data();
+    void windows1251();
+    void everyAssignedByteRoundTrips();
+    void tablesAgreeWithTheSystemConverter();
+    void oemRoundTrip_data();
+    void oemRoundTrip();
+    void bestFit_data();
+    void bestFit();
 };
 
 static QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-void CodePagesTest::Windows1251_data() {
+void CodePagesTest::windows1251_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("back");  // what the bytes read as
@@ -46,7 +46,7 @@ void CodePagesTest::Windows1251_data() {
         << QString(QChar(0x98)) << QByteArray("?") << U("?");
 }
 
-void CodePagesTest::Windows1251() {
+void CodePagesTest::windows1251() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, back);
@@ -58,7 +58,7 @@ void CodePagesTest::Windows1251() {
     QCOMPARE(ThroughWindows1251(back), back);
 }
 
-void CodePagesTest::EveryAssignedByteRoundTrips() {
+void CodePagesTest::everyAssignedByteRoundTrips() {
     for (int byte = 0; byte < 256; ++byte) {
         const QByteArray one(1, static_cast<char>(byte));
         const QString text = FromWindows1251(one);
@@ -72,7 +72,7 @@ void CodePagesTest::EveryAssignedByteRoundTrips() {
 }
 
 // The built-in tables against ICU's converters, where Qt has them (Debian's Qt does).
-void CodePagesTest::TablesAgreeWithTheSystemConverter() {
+void CodePagesTest::tablesAgreeWithTheSystemConverter() {
     QStringDecoder windows1251("windows-1251", QStringDecoder::Flag::Stateless);
     QStringDecoder cp866("IBM866", QStringDecoder::Flag::Stateless);
     if (!windows1251.isValid() || !cp866.isValid()) {
@@ -90,7 +90,7 @@ void CodePagesTest::TablesAgreeWithTheSystemConverter() {
     }
 }
 
-void CodePagesTest::OemRoundTrip_data() {
+void CodePagesTest::oemRoundTrip_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
 
@@ -103,13 +103,13 @@ void CodePagesTest::OemRoundTrip_data() {
     QTest::newRow("surrogate pair") << U("😀") << U("?");
 }
 
-void CodePagesTest::OemRoundTrip() {
+void CodePagesTest::oemRoundTrip() {
     QFETCH(QString, typed);
     QFETCH(QString, kept);
     QCOMPARE(ThroughOemCodePage(typed), kept);
 }
 
-void CodePagesTest::BestFit_data() {
+void CodePagesTest::bestFit_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
 
@@ -132,7 +132,7 @@ void CodePagesTest::BestFit_data() {
     QTest::newRow("greek with accent has no counterpart") << U("ά") << QByteArray("?");
 }
 
-void CodePagesTest::BestFit() {
+void CodePagesTest::bestFit() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(ToWindows1251BestFit(text), bytes);

@@ -7,13 +7,13 @@ class Md5Test : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void Rfc1321Suite_data();
-    void Rfc1321Suite();
-    void EveryLengthAroundBlockBoundaries();
-    void BufferGetsTerminatingZero();
+    void rfc1321Suite_data();
+    void rfc1321Suite();
+    void everyLengthAroundBlockBoundaries();
+    void bufferGetsTerminatingZero();
 };
 
-void Md5Test::Rfc1321Suite_data() {
+void Md5Test::rfc1321Suite_data() {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QByteArray>("digest");
 
@@ -35,14 +35,14 @@ void Md5Test::Rfc1321Suite_data() {
                                 << QByteArray("693e9af84d3dfcc71e640e005bdc5e2e");
 }
 
-void Md5Test::Rfc1321Suite() {
+void Md5Test::rfc1321Suite() {
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, digest);
     QCOMPARE(MD5String(message), digest);
 }
 
 // The padding takes one or two blocks depending on the length modulo 64.
-void Md5Test::EveryLengthAroundBlockBoundaries() {
+void Md5Test::everyLengthAroundBlockBoundaries() {
     QByteArray message;
     for (int length = 0; length <= 200; ++length) {
         QCOMPARE(MD5String(message),
@@ -51,7 +51,7 @@ void Md5Test::EveryLengthAroundBlockBoundaries() {
     }
 }
 
-void Md5Test::BufferGetsTerminatingZero() {
+void Md5Test::bufferGetsTerminatingZero() {
     char out[40];
     std::fill(std::begin(out), std::end(out), '#');
     const unsigned char data[] = {'a', 'b', 'c'};

@@ -8,20 +8,20 @@ class ParticipantIdTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void WorkedExamples_data();
-    void WorkedExamples();
-    void Check_data();
-    void Check();
-    void EveryCheckDigitPairIsReachable();
-    void Normalize_data();
-    void Normalize();
-    void EnablingRule_data();
-    void EnablingRule();
-    void KeyFilter_data();
-    void KeyFilter();
+    void workedExamples_data();
+    void workedExamples();
+    void check_data();
+    void check();
+    void everyCheckDigitPairIsReachable();
+    void normalize_data();
+    void normalize();
+    void enablingRule_data();
+    void enablingRule();
+    void keyFilter_data();
+    void keyFilter();
 };
 
-void ParticipantIdTest::WorkedExamples_data() {
+void ParticipantIdTest::workedExamples_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("digest");
     QTest::addColumn<QByteArray>("checkDigits");
@@ -53,7 +53,7 @@ void ParticipantIdTest::WorkedExamples_data() {
         << QByteArray("99") << QByteArray("100-018-799");
 }
 
-void ParticipantIdTest::WorkedExamples() {
+void ParticipantIdTest::workedExamples() {
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, digest);
     QFETCH(QByteArray, checkDigits);
@@ -63,7 +63,7 @@ void ParticipantIdTest::WorkedExamples() {
     QCOMPARE(CheckParticipantId(body + checkDigits), std::optional<QByteArray>(stored));
 }
 
-void ParticipantIdTest::Check_data() {
+void ParticipantIdTest::check_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("stored");  // empty: the check fails
 
@@ -81,7 +81,7 @@ void ParticipantIdTest::Check_data() {
     QTest::newRow("empty") << QString() << QByteArray();
 }
 
-void ParticipantIdTest::Check() {
+void ParticipantIdTest::check() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, stored);
     const std::optional<QByteArray> result = CheckParticipantId(NormalizeParticipantId(typed));
@@ -89,7 +89,7 @@ void ParticipantIdTest::Check() {
 }
 
 // Every pair 00..99 occurs; a body of other characters with matching digits is no identifier.
-void ParticipantIdTest::EveryCheckDigitPairIsReachable() {
+void ParticipantIdTest::everyCheckDigitPairIsReachable() {
     QSet<QByteArray> seen;
     for (int body = 1000000; body < 1100000 && seen.size() < 100; ++body) {
         const QByteArray digits = ParticipantIdCheckDigits(QByteArray::number(body));
@@ -101,7 +101,7 @@ void ParticipantIdTest::EveryCheckDigitPairIsReachable() {
     QCOMPARE(CheckParticipantId(letters + ParticipantIdCheckDigits(letters)), std::nullopt);
 }
 
-void ParticipantIdTest::Normalize_data() {
+void ParticipantIdTest::normalize_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("normalized");
 
@@ -120,13 +120,13 @@ void ParticipantIdTest::Normalize_data() {
         << QStringLiteral("аб") << QByteArray("\xe0\xe1");
 }
 
-void ParticipantIdTest::Normalize() {
+void ParticipantIdTest::normalize() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, normalized);
     QCOMPARE(NormalizeParticipantId(typed), normalized);
 }
 
-void ParticipantIdTest::EnablingRule_data() {
+void ParticipantIdTest::enablingRule_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("enabled");
 
@@ -156,13 +156,13 @@ void ParticipantIdTest::EnablingRule_data() {
     QTest::newRow("arabic-indic digits") << QString(9, QChar(0x0663)) << false;
 }
 
-void ParticipantIdTest::EnablingRule() {
+void ParticipantIdTest::enablingRule() {
     QFETCH(QString, typed);
     QFETCH(bool, enabled);
     QCOMPARE(ParticipantIdEnablesAdd(typed), enabled);
 }
 
-void ParticipantIdTest::KeyFilter_data() {
+void ParticipantIdTest::keyFilter_data() {
     QTest::addColumn<QChar>("typed");
     QTest::addColumn<bool>("passes");
 
@@ -185,7 +185,7 @@ void ParticipantIdTest::KeyFilter_data() {
     QTest::newRow("arabic-indic digit") << QChar(0x0663) << false;
 }
 
-void ParticipantIdTest::KeyFilter() {
+void ParticipantIdTest::keyFilter() {
     QFETCH(QChar, typed);
     QFETCH(bool, passes);
     QCOMPARE(ParticipantIdKeyPasses(typed), passes);

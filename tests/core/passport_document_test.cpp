@@ -34,7 +34,7 @@ QString PictureText(int bytes) {
     for (int i = 0; i < bytes; ++i) {
         data[i] = char(i * 37 + 11);
     }
-    return QString::fromLatin1(Base64EncodeToBytes(data, 19));
+    return QString::fromLatin1(Base64EncodeToBytes(data, kPictureBase64GroupsPerLine));
 }
 
 PassportDocumentInput WithPicture(const QString& caption) {

@@ -12,19 +12,19 @@ class PictureCodecTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void SamplingMatchesFullDecode_data();
-    void SamplingMatchesFullDecode();
-    void Orientation_data();
-    void Orientation();
-    void Colours_data();
-    void Colours();
-    void EncodedFile_data();
-    void EncodedFile();
-    void NoisyPictureOutgrowsTheFirstOutputChunk();
-    void MissingEndMarker_data();
-    void MissingEndMarker();
-    void BadFiles_data();
-    void BadFiles();
+    void samplingMatchesFullDecode_data();
+    void samplingMatchesFullDecode();
+    void orientation_data();
+    void orientation();
+    void colours_data();
+    void colours();
+    void encodedFile_data();
+    void encodedFile();
+    void noisyPictureOutgrowsTheFirstOutputChunk();
+    void missingEndMarker_data();
+    void missingEndMarker();
+    void badFiles_data();
+    void badFiles();
 };
 
 namespace {
@@ -75,7 +75,7 @@ QString FirstMismatch(const RgbPicture& whole, const RgbPicture& sampled) {
 
 }  // namespace
 
-void PictureCodecTest::SamplingMatchesFullDecode_data() {
+void PictureCodecTest::samplingMatchesFullDecode_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     const Sampling s420{{2, 2}, {1, 1}, {1, 1}};
     const Sampling s422{{2, 1}, {1, 1}, {1, 1}};
@@ -113,7 +113,7 @@ void PictureCodecTest::SamplingMatchesFullDecode_data() {
     QTest::newRow("EXIF upside down") << flipped;
 }
 
-void PictureCodecTest::SamplingMatchesFullDecode() {
+void PictureCodecTest::samplingMatchesFullDecode() {
     QFETCH(TestJpegSpec, spec);
     const QByteArray jpeg = MakeTestJpeg(spec);
     const RgbPicture whole = Decode(jpeg);
@@ -134,7 +134,7 @@ void PictureCodecTest::SamplingMatchesFullDecode() {
     }
 }
 
-void PictureCodecTest::Orientation_data() {
+void PictureCodecTest::orientation_data() {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QTransform>("transform");
     QTest::addColumn<bool>("mirrorX");
@@ -151,7 +151,7 @@ void PictureCodecTest::Orientation_data() {
     QTest::newRow("8 turned left") << 8 << QTransform().rotate(270) << false << false;
 }
 
-void PictureCodecTest::Orientation() {
+void PictureCodecTest::orientation() {
     QFETCH(int, orientation);
     QFETCH(QTransform, transform);
     QFETCH(bool, mirrorX);
@@ -168,7 +168,7 @@ void PictureCodecTest::Orientation() {
     QCOMPARE(ToImage(decoder.DecodeSampled(decoder.Size())), expected);
 }
 
-void PictureCodecTest::Colours_data() {
+void PictureCodecTest::colours_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     QTest::addColumn<QByteArray>("samples");  // one pixel, repeated over the picture
     QTest::addColumn<QColor>("expected");
@@ -191,7 +191,7 @@ void PictureCodecTest::Colours_data() {
     QTest::newRow("YCbCr file") << ycc << QByteArray("\xc8\x64\x32") << QColor(200, 100, 50);
 }
 
-void PictureCodecTest::Colours() {
+void PictureCodecTest::colours() {
     QFETCH(TestJpegSpec, spec);
     QFETCH(QByteArray, samples);
     QFETCH(QColor, expected);
@@ -209,7 +209,7 @@ void PictureCodecTest::Colours() {
              qPrintable(actual.name() + QStringLiteral(" instead of ") + expected.name()));
 }
 
-void PictureCodecTest::EncodedFile_data() {
+void PictureCodecTest::encodedFile_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -221,7 +221,7 @@ void PictureCodecTest::EncodedFile_data() {
     QTest::newRow("CMYK becomes colour") << Spec(1000, 1, JCS_CMYK) << 300 << 1;
 }
 
-void PictureCodecTest::EncodedFile() {
+void PictureCodecTest::encodedFile() {
     QFETCH(TestJpegSpec, spec);
     QFETCH(int, width);
     QFETCH(int, height);
@@ -242,7 +242,7 @@ void PictureCodecTest::EncodedFile() {
     QCOMPARE(reread.Size(), (PictureSize{width, height}));
 }
 
-void PictureCodecTest::NoisyPictureOutgrowsTheFirstOutputChunk() {
+void PictureCodecTest::noisyPictureOutgrowsTheFirstOutputChunk() {
     RgbPicture noise{300, 300, TestJpegSamples(300, 300, 3, 99)};
     for (std::size_t i = 0; i < noise.pixels.size(); ++i) {
         noise.pixels[i] = static_cast<unsigned char>(noise.pixels[i] * 4 + i % 251);
@@ -282,7 +282,7 @@ QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
 
 }  // namespace
 
-void PictureCodecTest::MissingEndMarker_data() {
+void PictureCodecTest::missingEndMarker_data() {
     QTest::addColumn<TestJpegSpec>("spec");
     QTest::addColumn<bool>("fitted");  // sampled to the picture area, else decoded whole
     const Sampling s420{{2, 2}, {1, 1}, {1, 1}};
@@ -296,7 +296,7 @@ void PictureCodecTest::MissingEndMarker_data() {
 }
 
 // Every viewer shows a baseline file that lacks only its end-of-image marker.
-void PictureCodecTest::MissingEndMarker() {
+void PictureCodecTest::missingEndMarker() {
     QFETCH(TestJpegSpec, spec);
     QFETCH(bool, fitted);
     const QByteArray whole = MakeTestJpeg(spec);
@@ -315,7 +315,7 @@ void PictureCodecTest::MissingEndMarker() {
     }
 }
 
-void PictureCodecTest::BadFiles_data() {
+void PictureCodecTest::badFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     const QByteArray good = MakeTestJpeg(Spec(200, 120));
@@ -376,7 +376,7 @@ void PictureCodecTest::BadFiles_data() {
         << MakeTestJpeg(scans) << QStringLiteral("больше 500 проходов");
 }
 
-void PictureCodecTest::BadFiles() {
+void PictureCodecTest::badFiles() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     try {

@@ -7,14 +7,14 @@ class PictureGeometryTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void FitSize_data();
-    void FitSize();
-    void CentreRule();
-    void Exif_data();
-    void Exif();
+    void fitSize_data();
+    void fitSize();
+    void centreRule();
+    void exif_data();
+    void exif();
 };
 
-void PictureGeometryTest::FitSize_data() {
+void PictureGeometryTest::fitSize_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("fitWidth");
@@ -38,7 +38,7 @@ void PictureGeometryTest::FitSize_data() {
     QTest::newRow("65500x1") << 65500 << 1 << 300 << 1;
 }
 
-void PictureGeometryTest::FitSize() {
+void PictureGeometryTest::fitSize() {
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(int, fitWidth);
@@ -46,7 +46,7 @@ void PictureGeometryTest::FitSize() {
     QCOMPARE(FitPictureSize(width, height), (PictureSize{fitWidth, fitHeight}));
 }
 
-void PictureGeometryTest::CentreRule() {
+void PictureGeometryTest::centreRule() {
     // 4000 columns into 300: floor((x + 1/2) * 4000 / 300).
     QCOMPARE(CentreSampleIndex(0, 300, 4000), 6);
     QCOMPARE(CentreSampleIndex(1, 300, 4000), 20);
@@ -89,7 +89,7 @@ QByteArray ExifPayload(bool bigEndian, quint16 tag, quint16 type, quint32 count,
 
 }  // namespace
 
-void PictureGeometryTest::Exif_data() {
+void PictureGeometryTest::exif_data() {
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<int>("orientation");
     for (int value = 1; value <= 8; ++value) {
@@ -116,7 +116,7 @@ void PictureGeometryTest::Exif_data() {
     QTest::newRow("empty") << QByteArray() << 0;
 }
 
-void PictureGeometryTest::Exif() {
+void PictureGeometryTest::exif() {
     QFETCH(QByteArray, payload);
     QFETCH(int, orientation);
     QCOMPARE(ExifOrientation(reinterpret_cast<const unsigned char*>(payload.constData()),

@@ -53,7 +53,7 @@ void PreviewTemplateTest::storedFormIsOnePaddedLine() {
     QVERIFY(!stored.contains('\n') && !stored.contains('\r'));
     QCOMPARE(stored.size() % 4, 0);
     const QByteArray bytes = PreviewTemplateBytes();
-    QVERIFY(bytes.size() <= 64000);
+    QVERIFY(bytes.size() <= kStylesheetArea);
     QCOMPARE(bytes, ReadAll(QStringLiteral(VELMORA_BINARY_DIR "/resources/preview.ewz.xsl")));
     QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"));
     QVERIFY(!bytes.contains('\r'));

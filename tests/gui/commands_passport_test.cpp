@@ -16,6 +16,7 @@
 
 #include "Base64.h"
 #include "FindControl.h"
+#include "PassportWindowFixture.h"
 #include "PictureCodec.h"
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"
@@ -128,20 +129,13 @@ QByteArray SourcePicture() {
 
 }  // namespace
 
-class CommandsPassportTest : public QObject {
+class CommandsPassportTest : public QObject, protected PassportWindowFixture {
     Q_OBJECT
 
-    ScriptedPlatform m_platform;
-    std::unique_ptr<TPasport> m_window;
     TSubjects* m_subjects = nullptr;
     QTemporaryDir m_previewParent;
     QTemporaryDir m_saveDir;
     QString m_workingFolder;
-
-    template <typename T = QWidget>
-    T* Control(const char* name) {
-        return FindControl<T>(m_window.get(), name);
-    }
 
     void AddPerson(const char* addButton, const QString& typedId, const char* const names[3],
                    const QStringList& values) {

@@ -10,6 +10,7 @@
 #include "ApplicationTitle.h"
 #include "FindControl.h"
 #include "PassportDocument.h"
+#include "PassportWindowFixture.h"
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"
 #include "ScriptedPlatform.h"
@@ -30,19 +31,12 @@ const QStringList& WorkingFileNames() {
 
 }  // namespace
 
-class CommandsSaveTest : public QObject {
+class CommandsSaveTest : public QObject, protected PassportWindowFixture {
     Q_OBJECT
 
-    ScriptedPlatform m_platform;
-    std::unique_ptr<TPasport> m_window;
     std::unique_ptr<QTemporaryDir> m_saveDir;
     std::unique_ptr<QTemporaryDir> m_previewParent;
     QString m_previewFolder;
-
-    template <typename T = QWidget>
-    T* Control(const char* name) {
-        return FindControl<T>(m_window.get(), name);
-    }
 
     QString SavePath(const QString& name) const { return m_saveDir->filePath(name); }
 

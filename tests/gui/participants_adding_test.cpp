@@ -26,7 +26,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         Add(list, typed);
         const QString stored = teachers ? kTeacherId : kAuthorId;
-        QCOMPARE(m_platform->modalDialogs.size(), 1u);
+        QCOMPARE(m_platform.modalDialogs.size(), 1u);
         QCOMPARE(Items(list.list), QStringList{stored});
         QCOMPARE(Records(teachers)[0], (ParticipantRecord{stored.toLatin1(), {}, {}, {}}));
         QFETCH(QString, caption);
@@ -36,7 +36,7 @@ private Q_SLOTS:
         QVERIFY(list.add->isEnabled());
         QVERIFY(NamesUsable(list));
         QCOMPARE(Shown(list), (QStringList{{}, {}, {}}));
-        QVERIFY(m_platform->messages.empty());
+        QVERIFY(m_platform.messages.empty());
         // The first teacher becomes the invoice recipient.
         QCOMPARE(Items(m_leader), teachers ? QStringList{stored} : QStringList{});
         QCOMPARE(m_leader->currentIndex(), teachers ? 0 : -1);
@@ -72,15 +72,15 @@ private Q_SLOTS:
         QCOMPARE(m_window->FTeachers, teachersBefore);
         QCOMPARE(list.names[0]->text(), QStringLiteral("Петров"));
         if (typed.isEmpty()) {
-            QVERIFY(m_platform->messages.empty());
+            QVERIFY(m_platform.messages.empty());
         } else {
-            QCOMPARE(m_platform->messages.size(), 1u);
-            const Platform::Message& message = m_platform->messages[0].message;
+            QCOMPARE(m_platform.messages.size(), 1u);
+            const Platform::Message& message = m_platform.messages[0].message;
             QCOMPARE(message.text, QStringLiteral("Введен ошибочный ID"));
             QCOMPARE(message.caption, QStringLiteral("Ошибка"));
             QCOMPARE(message.icon, Platform::Icon::Error);
             QCOMPARE(message.buttons, Platform::Buttons::Ok);
-            QCOMPARE(m_platform->messages[0].parent, m_window.get());
+            QCOMPARE(m_platform.messages[0].parent, m_window.get());
         }
     }
 
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(Shown(list), (QStringList{QStringLiteral("Иванов"), QStringLiteral("Иван"), {}}));
         QVERIFY(NamesUsable(list));
         QCOMPARE(list.group->title().right(3), QStringLiteral("(2)"));
-        QVERIFY(m_platform->messages.empty());
+        QVERIFY(m_platform.messages.empty());
         if (teachers) {
             QCOMPARE(m_leader->currentIndex(), 0);
             QCOMPARE(m_leader->count(), 2);
@@ -142,8 +142,8 @@ private Q_SLOTS:
         QCOMPARE(m_window->FAuthors, authors);
         QCOMPARE(m_window->FTeachers, teachers);
         QCOMPARE(Items(m_leader), leaderItems);
-        QCOMPARE(m_platform->messages.size(), 1u);
-        const Platform::Message& shown = m_platform->messages[0].message;
+        QCOMPARE(m_platform.messages.size(), 1u);
+        const Platform::Message& shown = m_platform.messages[0].message;
         QTEST(shown.text, "message");
         QCOMPARE(shown.caption, QStringLiteral("Ошибка"));
         QCOMPARE(shown.icon, Platform::Icon::None);
@@ -175,13 +175,13 @@ private Q_SLOTS:
         QCOMPARE(Records(teachers)[limit - 1].id, ids.last().toLatin1());
 
         // The handler itself refuses at the limit: no dialog, nothing written past the records.
-        const size_t shown = m_platform->modalDialogs.size();
+        const size_t shown = m_platform.modalDialogs.size();
         if (teachers) {
             m_window->TeacherAddClick();
         } else {
             m_window->AuthorAddClick();
         }
-        QCOMPARE(m_platform->modalDialogs.size(), shown);
+        QCOMPARE(m_platform.modalDialogs.size(), shown);
         QCOMPARE(list.list->count(), limit);
 
         Delete(list, limit / 2);

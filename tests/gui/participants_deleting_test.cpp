@@ -60,7 +60,7 @@ private Q_SLOTS:
         expected.removeAt(deleted);
 
         Delete(list, deleted);
-        const Platform::Message& question = m_platform->messages.at(0).message;
+        const Platform::Message& question = m_platform.messages.at(0).message;
         QCOMPARE(question.text,
                  teachers
                      ? QStringLiteral("Вы действительно хотите удалить руководителя из списка?")

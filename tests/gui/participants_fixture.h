@@ -12,6 +12,7 @@
 #include "FieldColours.h"
 #include "FindControl.h"
 #include "ParticipantId.h"
+#include "PassportWindowFixture.h"
 #include "ScriptedPlatform.h"
 #include "TForm1.h"
 #include "TPasport.h"
@@ -73,19 +74,12 @@ inline QStringList Items(const QComboBox* box) {
 }
 
 // The real passport window with a real identifier dialog, driven through the scripted platform.
-class ParticipantsFixture {
+class ParticipantsFixture : protected PassportWindowFixture {
 protected:
-    std::unique_ptr<ScriptedPlatform> m_platform;
-    std::unique_ptr<TPasport> m_window;
     ListControls m_authors{};
     ListControls m_teachers{};
     QComboBox* m_leader = nullptr;
     QLabel* m_leaderLabel = nullptr;
-
-    template <typename T = QWidget>
-    T* Control(const char* name) {
-        return FindControl<T>(m_window.get(), name);
-    }
 
     ListControls& Which(bool teachers) { return teachers ? m_teachers : m_authors; }
     ParticipantRecord* Records(bool teachers) {
@@ -94,7 +88,7 @@ protected:
 
     // Presses the list's add button and types into the dialog.
     void Add(const ListControls& list, const QString& typed) {
-        m_platform->modalScripts.push_back(TypeAndConfirm(typed));
+        m_platform.modalScripts.push_back(TypeAndConfirm(typed));
         list.add->click();
     }
 
@@ -109,7 +103,7 @@ protected:
     void Delete(const ListControls& list, int row,
                 Platform::Answer answer = Platform::Answer::Yes) {
         list.list->setCurrentRow(row);
-        m_platform->messageAnswers.push_back(answer);
+        m_platform.messageAnswers.push_back(answer);
         list.remove->click();
     }
 
@@ -137,8 +131,8 @@ protected:
     }
 
     void SetUp() {
-        m_platform = std::make_unique<ScriptedPlatform>();
-        m_window = std::make_unique<TPasport>(*m_platform);
+        m_platform = ScriptedPlatform();
+        m_window = std::make_unique<TPasport>(m_platform);
         m_window->AttachDialogs(nullptr, new TForm1(m_window.get()));
         m_authors = {Control<QGroupBox>("AuthorsGroup"),
                      Control<QListWidget>("AuthorsListBox"),
@@ -155,8 +149,5 @@ protected:
         m_leader = Control<QComboBox>("LeaderID");
         m_leaderLabel = Control<QLabel>("LeaderID_Label");
     }
-    void TearDown() {
-        m_window.reset();
-        m_platform.reset();
-    }
+    void TearDown() { m_window.reset(); }
 };

@@ -14,6 +14,7 @@
 #include "FieldColours.h"
 #include "FieldHelp.h"
 #include "FindControl.h"
+#include "PassportWindowFixture.h"
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
 
@@ -34,16 +35,8 @@ QString OpeningHelp() {
 
 }  // namespace
 
-class PasportWindowTest : public QObject {
+class PasportWindowTest : public QObject, protected PassportWindowFixture {
     Q_OBJECT
-
-    ScriptedPlatform m_platform;
-    std::unique_ptr<TPasport> m_window;
-
-    template <typename T = QWidget>
-    T* Control(const char* name) {
-        return FindControl<T>(m_window.get(), name);
-    }
 
 private Q_SLOTS:
     void init() {

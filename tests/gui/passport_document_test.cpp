@@ -10,6 +10,7 @@
 #include "CodePages.h"
 #include "FindControl.h"
 #include "PassportDocument.h"
+#include "PassportWindowFixture.h"
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
 #include "TSubjects.h"
@@ -24,16 +25,8 @@ ParticipantRecord Person(const char* id, const QString& surname) {
 
 }  // namespace
 
-class PassportDocumentGatherTest : public QObject {
+class PassportDocumentGatherTest : public QObject, protected PassportWindowFixture {
     Q_OBJECT
-
-    ScriptedPlatform m_platform;
-    std::unique_ptr<TPasport> m_window;
-
-    template <typename T = QWidget>
-    T* Control(const char* name) {
-        return FindControl<T>(m_window.get(), name);
-    }
 
     void AddListItems(const char* listName, const QStringList& items) {
         Control<QListWidget>(listName)->addItems(items);

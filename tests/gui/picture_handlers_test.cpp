@@ -9,6 +9,7 @@
 #include "Base64.h"
 #include "FieldColours.h"
 #include "FindControl.h"
+#include "PassportWindowFixture.h"
 #include "PictureCodec.h"
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
@@ -54,22 +55,15 @@ bool AllWhite(const QImage& image) {
 
 }  // namespace
 
-class PictureHandlersTest : public QObject {
+class PictureHandlersTest : public QObject, protected PassportWindowFixture {
     Q_OBJECT
 
-    ScriptedPlatform m_platform;
-    std::unique_ptr<TPasport> m_window;
     std::unique_ptr<QTemporaryDir> m_folder;
     QLabel* m_picture = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_delete = nullptr;
     QLineEdit* m_caption = nullptr;
     QLineEdit* m_base64 = nullptr;
-
-    template <typename T>
-    T* Control(const char* name) {
-        return FindControl<T>(m_window.get(), name);
-    }
 
     QString WriteInput(const QString& name, const QByteArray& bytes) {
         const QString path = m_folder->filePath(name);
@@ -102,14 +96,14 @@ class PictureHandlersTest : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
-    void CancelChangesNothing();
-    void AddShowsTheScaledPicture_data();
-    void AddShowsTheScaledPicture();
-    void AddThenDelete();
-    void SecondSmallerPictureAfterDelete();
-    void BadFiles_data();
-    void BadFiles();
-    void PreviewFileCannotBeWritten();
+    void cancelChangesNothing();
+    void addShowsTheScaledPicture_data();
+    void addShowsTheScaledPicture();
+    void addThenDelete();
+    void secondSmallerPictureAfterDelete();
+    void badFiles_data();
+    void badFiles();
+    void previewFileCannotBeWritten();
 };
 
 void PictureHandlersTest::init() {
@@ -131,7 +125,7 @@ void PictureHandlersTest::cleanup() {
     m_folder.reset();
 }
 
-void PictureHandlersTest::CancelChangesNothing() {
+void PictureHandlersTest::cancelChangesNothing() {
     const QImage before = m_picture->pixmap().toImage();
     m_add->click();
     QCOMPARE(m_platform.openFileRequests.size(), std::size_t(1));
@@ -145,7 +139,7 @@ void PictureHandlersTest::CancelChangesNothing() {
     QVERIFY(!QFile::exists(PreviewPicturePath()));
 }
 
-void PictureHandlersTest::AddShowsTheScaledPicture_data() {
+void PictureHandlersTest::addShowsTheScaledPicture_data() {
     QTest::addColumn<QByteArray>("jpeg");
     QTest::addColumn<QSize>("shown");
     QTest::newRow("600x400") << PatternJpeg(600, 400) << QSize(300, 200);
@@ -154,7 +148,7 @@ void PictureHandlersTest::AddShowsTheScaledPicture_data() {
     QTest::newRow("120x80 in the top-left corner") << PatternJpeg(120, 80) << QSize(120, 80);
 }
 
-void PictureHandlersTest::AddShowsTheScaledPicture() {
+void PictureHandlersTest::addShowsTheScaledPicture() {
     QFETCH(QByteArray, jpeg);
     QFETCH(QSize, shown);
     m_caption->setText(QStringLiteral("typed before"));
@@ -176,14 +170,14 @@ void PictureHandlersTest::AddShowsTheScaledPicture() {
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray file = written.readAll();
     QCOMPARE(file, expected.jpeg);
-    const QByteArray text = Base64EncodeToBytes(file, 19);
+    const QByteArray text = Base64EncodeToBytes(file, kPictureBase64GroupsPerLine);
     QCOMPARE(m_base64->text().toLatin1(), text);
     if (text.size() > 77) {
         QCOMPARE(m_base64->text().indexOf(QLatin1Char('\n')), 76);
     }
 }
 
-void PictureHandlersTest::AddThenDelete() {
+void PictureHandlersTest::addThenDelete() {
     m_caption->setText(QStringLiteral("подпись"));
     Add(WriteInput(QStringLiteral("a.jpg"), PatternJpeg(640, 480)));
     QVERIFY(PicturePresent());
@@ -200,7 +194,7 @@ void PictureHandlersTest::AddThenDelete() {
     QVERIFY(m_platform.messages.empty());
 }
 
-void PictureHandlersTest::SecondSmallerPictureAfterDelete() {
+void PictureHandlersTest::secondSmallerPictureAfterDelete() {
     Add(WriteInput(QStringLiteral("big.jpg"), PatternJpeg(900, 900)));
     const QString first = m_base64->text();
     m_delete->click();
@@ -210,11 +204,12 @@ void PictureHandlersTest::SecondSmallerPictureAfterDelete() {
     QCOMPARE(m_picture->geometry(), QRect(23, 30, 20, 10));
     QFile written(PreviewPicturePath());
     QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(m_base64->text().toLatin1(), Base64EncodeToBytes(written.readAll(), 19));
+    QCOMPARE(m_base64->text().toLatin1(),
+             Base64EncodeToBytes(written.readAll(), kPictureBase64GroupsPerLine));
     QVERIFY(m_base64->text().size() < first.size());
 }
 
-void PictureHandlersTest::BadFiles_data() {
+void PictureHandlersTest::badFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("headerRead");  // the area takes the new size before the data fails
     QTest::addColumn<QString>("message");
@@ -241,7 +236,7 @@ void PictureHandlersTest::BadFiles_data() {
     QTest::newRow("garbage in the scan data") << garbage << true << QStringLiteral("повреждён");
 }
 
-void PictureHandlersTest::BadFiles() {
+void PictureHandlersTest::badFiles() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, headerRead);
     QFETCH(QString, message);
@@ -271,10 +266,11 @@ void PictureHandlersTest::BadFiles() {
     QCOMPARE(m_picture->geometry(), QRect(23, 30, 50, 40));
 }
 
-void PictureHandlersTest::PreviewFileCannotBeWritten() {
+void PictureHandlersTest::previewFileCannotBeWritten() {
     const QString input = WriteInput(QStringLiteral("a.jpg"), PatternJpeg(600, 400));
     PictureDecoder decoder(input);
-    const QByteArray expected = Base64EncodeToBytes(PreparePicture(decoder).jpeg, 19);
+    const QByteArray expected =
+        Base64EncodeToBytes(PreparePicture(decoder).jpeg, kPictureBase64GroupsPerLine);
     m_platform.previewFolder = m_folder->filePath(QStringLiteral("missing")) + QLatin1Char('/');
     Add(input);
     QCOMPARE(m_platform.messages.size(), std::size_t(1));

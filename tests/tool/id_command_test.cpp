@@ -5,9 +5,9 @@ class IdCommandTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void Outcomes_data();
-    void Outcomes();
-    void LinesKeepTheOrderOfValues();
+    void outcomes_data();
+    void outcomes();
+    void linesKeepTheOrderOfValues();
 };
 
 namespace {
@@ -22,7 +22,7 @@ Run RunEwz(const QStringList& arguments, const QByteArray& input,
            QProcess::ProcessChannelMode channels = QProcess::SeparateChannels) {
     QProcess process;
     process.setProcessChannelMode(channels);
-    process.start(QStringLiteral(VELMORA_BINARY_DIR "/ewz"), arguments);
+    process.start(QStringLiteral(VELMORA_EWZ_PATH), arguments);
     if (!process.waitForStarted()) {
         return {};
     }
@@ -44,7 +44,7 @@ const QByteArray kWrongBody =
 
 }  // namespace
 
-void IdCommandTest::Outcomes_data() {
+void IdCommandTest::outcomes_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("exitCode");
@@ -109,7 +109,7 @@ void IdCommandTest::Outcomes_data() {
         << args("id|1234567|--check") << QByteArray() << 2 << QByteArray() << QByteArray("usage");
 }
 
-void IdCommandTest::Outcomes() {
+void IdCommandTest::outcomes() {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, input);
     QFETCH(int, exitCode);
@@ -127,7 +127,7 @@ void IdCommandTest::Outcomes() {
 }
 
 // Scripts read both streams together: a failed value's line stands where the value stood.
-void IdCommandTest::LinesKeepTheOrderOfValues() {
+void IdCommandTest::linesKeepTheOrderOfValues() {
     const Run run = RunEwz({QStringLiteral("id"), QStringLiteral("--check"), QStringLiteral("-")},
                            "123456798\n123456789\n765432193\n", QProcess::MergedChannels);
     QCOMPARE(run.exitCode, 1);

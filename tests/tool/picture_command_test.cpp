@@ -11,10 +11,10 @@ class PictureCommandTest : public QObject {
 
 private Q_SLOTS:
     void init();
-    void WritesThePictureAsTheProgramMakesIt_data();
-    void WritesThePictureAsTheProgramMakesIt();
-    void Failures_data();
-    void Failures();
+    void writesThePictureAsTheProgramMakesIt_data();
+    void writesThePictureAsTheProgramMakesIt();
+    void failures_data();
+    void failures();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -29,7 +29,7 @@ struct Run {
 
 Run RunEwz(const QStringList& arguments) {
     QProcess process;
-    process.start(QStringLiteral(VELMORA_BINARY_DIR "/ewz"), arguments);
+    process.start(QStringLiteral(VELMORA_EWZ_PATH), arguments);
     if (!process.waitForStarted() || !process.waitForFinished()) {
         return {};
     }
@@ -62,14 +62,14 @@ void PictureCommandTest::init() {
     QVERIFY(m_folder->isValid());
 }
 
-void PictureCommandTest::WritesThePictureAsTheProgramMakesIt_data() {
+void PictureCommandTest::writesThePictureAsTheProgramMakesIt_data() {
     QTest::addColumn<QByteArray>("input");
     QTest::newRow("baseline 800x600") << Gradient(800, 600, false);
     QTest::newRow("progressive 333x1000") << Gradient(333, 1000, true);
     QTest::newRow("small picture kept") << Gradient(40, 30, false);
 }
 
-void PictureCommandTest::WritesThePictureAsTheProgramMakesIt() {
+void PictureCommandTest::writesThePictureAsTheProgramMakesIt() {
     QFETCH(QByteArray, input);
     const QString in = m_folder->filePath(QStringLiteral("in.jpg"));
     const QString out = m_folder->filePath(QStringLiteral("out.jpg"));
@@ -82,7 +82,7 @@ void PictureCommandTest::WritesThePictureAsTheProgramMakesIt() {
     QCOMPARE(Read(out), PreparePicture(decoder).jpeg);
 }
 
-void PictureCommandTest::Failures_data() {
+void PictureCommandTest::failures_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("exitCode");
@@ -107,7 +107,7 @@ void PictureCommandTest::Failures_data() {
                                      << Gradient(10, 10, false) << 2 << QStringLiteral("usage:");
 }
 
-void PictureCommandTest::Failures() {
+void PictureCommandTest::failures() {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, input);
     QFETCH(int, exitCode);
