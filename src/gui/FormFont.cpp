@@ -32,5 +32,9 @@ QFont FormFont() {
     Q_UNUSED(prepared);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
+    // Text is laid out with the font's own widths, not widths rounded to whole pixels, so a
+    // pre-broken help line fits the same memo width on every system (on Windows this selects
+    // DirectWrite instead of GDI, whose rounded widths make such lines wrap again).
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
