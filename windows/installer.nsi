@@ -4,7 +4,8 @@
 ; windows/package.sh runs makensis with VERSION, OUTFILE, STAGE (the packed folder), SIZE_KB,
 ; FILES_NSH and UNINSTALL_FILES_NSH (the file lists made from that folder) and ICON.
 
-Unicode true
+; A 64-bit installer for the 64-bit program (it runs where the program runs).
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
