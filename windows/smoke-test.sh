@@ -81,18 +81,40 @@ click "$main" 179 11 && shot "$main" 2-picture
 click "$main" 292 11 && shot "$main" 3-participants
 click "$main" 413 11 && shot "$main" 4-comments
 
-# The dialogs: sections, identifier, the save check's message and the save and open dialogs.
+# The dialogs: sections, the save check's message, the identifier and the picture dialogs.
 click "$main" 70 11
 click "$main" 734 348
-subjects=$(window_named "Разделы фестиваля, к которым относится работа") &&
-  shot "$subjects" 5-subjects-dialog && xdotool windowclose "$subjects"
+if subjects=$(window_named "Разделы фестиваля, к которым относится работа"); then
+  shot "$subjects" 5-subjects-dialog
+  xdotool key --window "$subjects" alt+F4
+  sleep 1
+else
+  check "section dialog" missing shown
+fi
 click "$main" 729 484
+if incomplete=$(window_named "Неполная информация"); then
+  shot "$incomplete" 6-save-check-message
+  xdotool key --window "$incomplete" Return
+  sleep 1
+else
+  check "save check message" missing shown
+fi
+click "$main" 292 11
+click "$main" 58 193
+if identifier=$(window_named "Добавить"); then
+  shot "$identifier" 7-identifier-dialog
+  xdotool key --window "$identifier" alt+F4
+  sleep 1
+else
+  check "identifier dialog" missing shown
+fi
+click "$main" 179 11
+click "$main" 217 422
+sleep 2
+import -window root "$shots/8-picture-open-dialog.png"
+xdotool key Escape
 sleep 1
-xdotool search --onlyvisible --class velmora-passport 2>/dev/null | while read -r id; do
-  name=$(xdotool getwindowname "$id" 2>/dev/null || true)
-  [ "$id" = "$main" ] || [ -z "$name" ] || echo "$id $name"
-done >"$work/windows-after-save.txt"
-import -window root "$shots/6-save-check.png"
+import -window root "$shots/9-after-dialogs.png"
 
 echo "screenshots in $shots"
 [ $failures -eq 0 ]
