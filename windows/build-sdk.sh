@@ -41,7 +41,11 @@ install_apt_needs() {
 ensure_deb_src() {
   apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Version:' && return 0
   local uri
-  uri=$(grep -hs -A3 '^Types:.*deb' /etc/apt/sources.list.d/*.sources | awk '/^URIs:/{print $2; exit}')
+  # The mirror of a deb822 entry for bookworm itself, or else of a one-line entry.
+  uri=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk -v RS= '
+    /(^|\n)Types:[^\n]*deb/ && /(^|\n)Suites:[^\n]*bookworm( |\n|$)/ {
+      if (match($0, /URIs: *[^ \n]+/)) { u = substr($0, RSTART, RLENGTH); sub(/URIs: */, "", u); print u; exit }
+    }')
   [ -n "$uri" ] || uri=$(awk '$1=="deb" && $3=="bookworm" {print $2; exit}' /etc/apt/sources.list 2>/dev/null)
   if [ -z "$uri" ]; then
     echo "build-sdk: no Debian mirror found in the apt sources to add a deb-src entry for" >&2
