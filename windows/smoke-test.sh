@@ -116,5 +116,15 @@ xdotool key Escape
 sleep 1
 import -window root "$shots/9-after-dialogs.png"
 
+# The preview writes its files into our private folder in the user's temporary folder and asks the
+# shell to open the page (Wine hands it to the desktop's browser, if any).
+click "$main" 615 484
+sleep 3
+import -window root "$shots/10-after-preview.png"
+temp_folder=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/Temp/velmora-passport' | head -1)
+check "preview files in the temporary folder" \
+  "$(cd "${temp_folder:-/nonexistent}" 2>/dev/null && ls | sort | tr '\n' ' ')" \
+  "preview.ewz.xhtml preview.ewz.xml preview.ewz.xsl "
+
 echo "screenshots in $shots"
 [ $failures -eq 0 ]
