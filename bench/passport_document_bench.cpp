@@ -3,34 +3,14 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 #include "Base64.h"
+#include "BenchTiming.h"
 #include "PassportDocument.h"
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"
 #include "WorkingFiles.h"
-
-namespace {
-
-double MedianMilliseconds(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-}  // namespace
 
 int main() {
     QByteArray picture(300000, Qt::Uninitialized);  // the picture file's buffer size

@@ -3,7 +3,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
@@ -11,7 +10,10 @@
 #include <cstdlib>
 
 #include "AppError.h"
+#include "PictureCost.h"
 #include "PictureExif.h"
+#include "PictureFailure.h"
+#include "WorkingFiles.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -28,6 +30,12 @@ constexpr int kMaxScans = 500;
 constexpr long kMemoryPerPixel = 8;
 constexpr long kMemoryOverhead = 64L * 1024 * 1024;
 constexpr int kTooManyScans = -1;
+// The decoding work allowed: this many coefficients for each pixel of the largest picture allowed.
+// Each scan of a pixel's component costs one: a progressive 4:2:0 photo costs 8 a pixel, a 4:4:4
+// one 14, so progressive photos of 200 megapixels pass (baseline ones are not measured: their data
+// bounds their work). A file whose scans cover the picture hundreds of times over is made to stall
+// the program; it is refused before a second of work instead of keeping the window frozen.
+constexpr qint64 kMaxCostPerPixel = 10;
 
 // libjpeg's default error handler calls exit(); ours jumps back to the guarded call instead.
 // Warnings that mean damaged or missing picture data end the decode as errors do.
@@ -182,6 +190,17 @@ QString Named(const QString& name) {
     return QDir::toNativeSeparators(name);
 }
 
+// A picture side after libjpeg's DCT scaling by 1/denominator, rounded up as libjpeg does.
+int ScaledSide(int side, int denominator) {
+    return (side + denominator - 1) / denominator;
+}
+
+// Full size with the best-quality settings, or scaled down by libjpeg with its fast settings.
+struct DecodeSettings {
+    int scaleDenominator = 1;
+    bool fast = false;
+};
+
 }  // namespace
 
 struct PictureDecoder::State {
@@ -206,44 +225,19 @@ struct PictureDecoder::State {
 
     // The Russian message for the error that libjpeg or a check of ours reported.
     [[noreturn]] void Fail() const {
-        const QString file = Named(name);
-        const QString detail = QString::fromLatin1(errors.text);
         // Whatever fails after the data ran out fails because it ran out.
-        switch (errors.sawEnd ? int(JWRN_JPEG_EOF) : errors.code) {
-            case JERR_INPUT_EMPTY:
-                throw AppError(
-                    QStringLiteral("Файл «%1» пуст: в нём нет изображения JPEG").arg(file));
-            case JERR_NO_SOI:
-                throw AppError(QStringLiteral("Файл «%1» не является изображением JPEG").arg(file));
-            case JWRN_JPEG_EOF:
-                throw AppError(QStringLiteral("Файл изображения «%1» обрывается: изображение "
-                                              "JPEG записано в нём не полностью")
-                                   .arg(file));
-            case JERR_IMAGE_TOO_BIG:
-                TooBig();
-            case JERR_OUT_OF_MEMORY:
-            case JERR_NO_BACKING_STORE:
-            case JERR_TFILE_CREATE:
-                throw AppError(QStringLiteral("Не хватает памяти, чтобы прочитать изображение «%1»")
-                                   .arg(file));
-            case JERR_BAD_PRECISION:
-            case JERR_NOT_COMPILED:
-            case JERR_NOTIMPL:
-            case JERR_CONVERSION_NOTIMPL:
-            case JERR_CCIR601_NOTIMPL:
-                throw AppError(QStringLiteral("Изображение «%1» записано в разновидности JPEG, "
-                                              "которую программа не читает (%2)")
-                                   .arg(file, detail));
-            case kTooManyScans:
-                throw AppError(QStringLiteral("Файл изображения «%1» повреждён: в нём больше %2 "
-                                              "проходов прогрессивного JPEG")
-                                   .arg(file)
-                                   .arg(kMaxScans));
-            default:
-                throw AppError(QStringLiteral("Файл изображения «%1» повреждён, изображение не "
-                                              "удается прочитать (%2)")
-                                   .arg(file, detail));
+        const int code = errors.sawEnd ? int(JWRN_JPEG_EOF) : errors.code;
+        if (code == JERR_IMAGE_TOO_BIG) {
+            TooBig();
         }
+        if (code == kTooManyScans) {
+            throw AppError(QStringLiteral("Файл изображения «%1» повреждён: в нём больше %2 "
+                                          "проходов прогрессивного JPEG")
+                               .arg(Named(name))
+                               .arg(kMaxScans));
+        }
+        throw AppError(PictureFailureMessage(
+            Named(name), {code, errors.pub.msg_parm.i[0], QString::fromLatin1(errors.text)}));
     }
 
     [[noreturn]] void TooBig() const {
@@ -253,6 +247,16 @@ struct PictureDecoder::State {
                            .arg(info.image_width)
                            .arg(info.image_height)
                            .arg(maxPixels / 1'000'000));
+    }
+
+    [[noreturn]] void TooCostly(int scans) const {
+        throw AppError(QStringLiteral("Изображение «%1» слишком трудоёмко для чтения: %2 × %3 "
+                                      "точек записаны в %4 проходах JPEG, и чтение заняло бы "
+                                      "слишком много времени")
+                           .arg(Named(name))
+                           .arg(info.image_width)
+                           .arg(info.image_height)
+                           .arg(scans));
     }
 
     void ReadHeader() {
@@ -281,6 +285,10 @@ struct PictureDecoder::State {
         if (qint64(info.image_width) * info.image_height > maxPixels) {
             TooBig();
         }
+        if (const JpegCost cost = MeasureJpegCost(*device);
+            cost.coefficients > maxPixels * kMaxCostPerPixel) {
+            TooCostly(cost.scans);
+        }
         for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
             // The first EXIF block counts; other APP1 markers carry XMP and the like.
             if (const int found = ExifOrientation(marker->data, marker->data_length)) {
@@ -293,18 +301,28 @@ struct PictureDecoder::State {
     bool IsCmyk() const {
         return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     }
+
+    [[noreturn]] void CannotScale(PictureSize target) const {
+        throw AppError(QStringLiteral("Изображение «%1» нельзя уменьшить до %2 × %3 точек")
+                           .arg(Named(name))
+                           .arg(target.width)
+                           .arg(target.height));
+    }
+
+    // Decodes once, sampled to target with the centre rule.
+    RgbPicture Decode(PictureSize target, DecodeSettings settings);
 };
 
 PictureDecoder::PictureDecoder(const QString& path, qint64 maxPixels)
     : m_state(std::make_unique<State>()) {
     m_state->name = path;
     m_state->maxPixels = maxPixels;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    OpenedFile opened = OpenRegularFileForReading(path);
+    if (!opened.file) {
         throw AppError(QStringLiteral("Не удается открыть файл изображения «%1»: %2")
-                           .arg(Named(path), file->errorString()));
+                           .arg(Named(path), opened.reason));
     }
-    m_state->device = std::move(file);
+    m_state->device = std::move(opened.file);
     m_state->ReadHeader();
 }
 
@@ -342,20 +360,44 @@ RgbPicture PictureDecoder::DecodeSampled(PictureSize target) {
     State& s = *m_state;
     if (s.decoded || target.width < 1 || target.height < 1 || target.width > Size().width ||
         target.height > Size().height) {
-        throw AppError(QStringLiteral("Изображение «%1» нельзя уменьшить до %2 × %3 точек")
-                           .arg(Named(s.name))
-                           .arg(target.width)
-                           .arg(target.height));
+        s.CannotScale(target);
     }
+    return s.Decode(target, {});
+}
+
+RgbPicture PictureDecoder::DecodePreview(int side) {
+    State& s = *m_state;
+    const PictureSize upright = Size();
+    const PictureSize target = FitPictureSize(upright.width, upright.height, side);
+    if (s.decoded) {
+        s.CannotScale(target);
+    }
+    // The strongest of libjpeg's DCT scalings (1/8, 1/4, 1/2) that still leaves the target's
+    // pixels: most of the decoding work goes with the pixels it does not make.
+    int denominator = 8;
+    while (denominator > 1 && (ScaledSide(upright.width, denominator) < target.width ||
+                               ScaledSide(upright.height, denominator) < target.height)) {
+        denominator /= 2;
+    }
+    return s.Decode(target, {denominator, true});
+}
+
+RgbPicture PictureDecoder::State::Decode(PictureSize target, DecodeSettings settings) {
+    State& s = *this;
     s.decoded = true;
-    const SamplingPlan plan = PlanSampling(StoredSize(), s.orientation, target);
+    const PictureSize stored{ScaledSide(int(info.image_width), settings.scaleDenominator),
+                             ScaledSide(int(info.image_height), settings.scaleDenominator)};
+    const SamplingPlan plan = PlanSampling(stored, s.orientation, target);
     const bool cmyk = s.IsCmyk();
     // Photoshop writes CMYK inverted and marks it with its Adobe marker.
     const bool inverted = s.info.saw_Adobe_marker != 0;
     const int components = cmyk ? 4 : 3;
     RgbPicture picture{target.width, target.height,
                        std::vector<unsigned char>(std::size_t(target.width) * target.height * 3)};
-    std::vector<unsigned char> rowBuffer(std::size_t(s.info.image_width) * components);
+    std::vector<unsigned char> rowBuffer(std::size_t(stored.width) * components);
+    const bool skipRows = settings.scaleDenominator == 1;
+    const auto storedWidth = JDIMENSION(stored.width);
+    const auto storedHeight = JDIMENSION(stored.height);
     unsigned char* const pixels = picture.pixels.data();
     const int* const columns = plan.storedColumns.data();
     const int along = int(plan.storedColumns.size());
@@ -369,17 +411,24 @@ RgbPicture PictureDecoder::DecodeSampled(PictureSize target) {
         // and arithmetic decoding pads cut data without a word: there the end stays an error.
         s.errors.tolerateEnd = !info.arith_code && !jpeg_has_multiple_scans(&info);
         info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-        info.dct_method = JDCT_ISLOW;
-        info.do_fancy_upsampling = TRUE;
+        info.scale_num = 1;
+        info.scale_denom = unsigned(settings.scaleDenominator);
+        info.dct_method = settings.fast ? JDCT_IFAST : JDCT_ISLOW;
+        info.do_fancy_upsampling = settings.fast ? FALSE : TRUE;
         jpeg_start_decompress(&info);
         s.started = true;
+        if (info.output_width != storedWidth || info.output_height != storedHeight) {
+            ERREXIT(&info, JERR_NOTIMPL);  // a scaling this libjpeg does not make
+        }
         JSAMPROW row = rowBuffer.data();
         // libjpeg-turbo 2.1 may return a stale row after a skip that starts inside a row group,
         // so a skip always starts at a group boundary.
         const unsigned group = unsigned(std::max(1, info.max_v_samp_factor));
         for (std::size_t i = 0; i < plan.storedRows.size(); ++i) {
             const unsigned wanted = unsigned(plan.storedRows[i]);
-            while (info.output_scanline < wanted && info.output_scanline % group != 0) {
+            // With DCT scaling every row is read: the scaled picture is small.
+            while (info.output_scanline < wanted &&
+                   (!skipRows || info.output_scanline % group != 0)) {
                 jpeg_read_scanlines(&info, &row, 1);
             }
             if (info.output_scanline < wanted) {

@@ -19,12 +19,15 @@ struct RgbPicture {
 // instead of minutes of decoding.
 inline constexpr qint64 kMaxPicturePixels = 400'000'000;
 
+// Pictures above this are not previewed in the picture-open dialog: a preview must cost little.
+inline constexpr qint64 kMaxPreviewPixels = 50'000'000;
+
 // JPEG quality of the work picture.
 inline constexpr int kPictureQuality = 90;
 
 // Reads one JPEG picture: the header at construction, then the sampled pixels. Every failure
-// (unreadable, not a JPEG, damaged, too big, unsupported) raises AppError with a Russian message
-// that names the file.
+// (no regular file, unreadable, not a JPEG, damaged, too big or too costly to decode, an
+// unsupported kind of JPEG) raises AppError with a Russian message that names the file.
 class PictureDecoder {
 public:
     // Opens the file and reads its header.
@@ -46,6 +49,11 @@ public:
     // of the one source pixel under its centre; rows the sampling does not need are skipped. A
     // target of Size() is the whole picture. May be called once.
     RgbPicture DecodeSampled(PictureSize target);
+
+    // A small upright picture that fits a square of the given side, for a file dialog's preview:
+    // decoded scaled down by libjpeg with its fast settings, then sampled with the centre rule.
+    // A picture that fits keeps its size. May be called once, instead of DecodeSampled.
+    RgbPicture DecodePreview(int side);
 
 private:
     struct State;

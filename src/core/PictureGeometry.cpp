@@ -20,16 +20,16 @@ bool ReversesColumns(int orientation) {
 
 }  // namespace
 
-PictureSize FitPictureSize(int width, int height) {
-    if (width <= kPictureAreaSide && height <= kPictureAreaSide) {
+PictureSize FitPictureSize(int width, int height, int side) {
+    if (width <= side && height <= side) {
         return {width, height};
     }
     const long long w = width;
     const long long h = height;
     if (w >= h) {
-        return {kPictureAreaSide, static_cast<int>((h * kPictureAreaSide + w - 1) / w)};
+        return {side, static_cast<int>((h * side + w - 1) / w)};
     }
-    return {static_cast<int>((w * kPictureAreaSide + h - 1) / h), kPictureAreaSide};
+    return {static_cast<int>((w * side + h - 1) / h), side};
 }
 
 int CentreSampleIndex(int index, int count, int sourceCount) {

@@ -12,9 +12,10 @@ struct PictureSize {
     friend bool operator==(const PictureSize&, const PictureSize&) = default;
 };
 
-// The size a width × height picture takes in the picture area: a picture that fits keeps its
-// size; otherwise the longer side becomes 300 and the other is rounded up, never to 0.
-PictureSize FitPictureSize(int width, int height);
+// The size a width × height picture takes in a square of the given side (the picture area
+// unless told): a picture that fits keeps its size; otherwise the longer side becomes the side
+// and the other is rounded up, never to 0.
+PictureSize FitPictureSize(int width, int height, int side = kPictureAreaSide);
 
 // The source index that target index i takes when count targets sample sourceCount sources:
 // floor((i + 1/2) * sourceCount / count), the source pixel under the target pixel's centre.

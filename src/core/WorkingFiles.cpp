@@ -4,7 +4,8 @@
 
 #include "WorkingFilesPlatform.h"
 
-// What every system shares; the file calls themselves are in unix/ and windows/.
+// What every system shares; the file calls themselves are in unix/ and windows/, which report in
+// these same Russian words.
 
 QString FolderErrorMessage(const QString& folder, const QString& reason) {
     return QStringLiteral("Папка для временных файлов «%1» недоступна: %2")
@@ -14,4 +15,24 @@ QString FolderErrorMessage(const QString& folder, const QString& reason) {
 QString FileCreateErrorMessage(const QString& path, const QString& reason) {
     return QStringLiteral("Не удается создать файл «%1»: %2")
         .arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString NotFoundReason() {
+    return QStringLiteral("файл не найден");
+}
+
+QString NoAccessReason() {
+    return QStringLiteral("нет доступа");
+}
+
+QString IsFolderReason() {
+    return QStringLiteral("это папка, а не файл");
+}
+
+QString NotRegularReason() {
+    return QStringLiteral("это не обычный файл");
+}
+
+QString DiskFullReason() {
+    return QStringLiteral("на диске нет места");
 }

@@ -18,8 +18,10 @@ void AppendEscaped(QString& out, const QString& carriable, bool attribute) {
             case '<':
                 out += QLatin1String("&lt;");
                 break;
+            // Text cannot hold "]]>", so only that ">" is escaped; elsewhere it stands as it is.
             case '>':
-                out += QLatin1String("&gt;");
+                out += !attribute && out.endsWith(QLatin1String("]]")) ? QLatin1String("&gt;")
+                                                                       : QLatin1String(">");
                 break;
             case '"':
                 out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");

@@ -9,9 +9,10 @@
 QString XmlCarriable(const QString& text);
 
 // Writes an element tree as compact XML text: no blanks or line breaks between tags, an element
-// without content as an empty-element tag. Every value is escaped and freed of characters that XML
-// 1.0 cannot carry; line breaks and tabs in attribute values become character references, so that
-// a parser reads the values back exactly.
+// without content as an empty-element tag. Every value is freed of characters that XML 1.0 cannot
+// carry; "&" and "<" are escaped everywhere, a double quote inside attribute values, and ">" only
+// where element text would otherwise hold "]]>". Line breaks and tabs in attribute values become
+// character references, so that a parser reads the values back exactly.
 class XmlTreeWriter {
 public:
     void StartElement(QLatin1String name);

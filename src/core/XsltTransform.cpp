@@ -8,12 +8,12 @@
 #include <libxslt/xsltutils.h>
 
 #include <QDir>
-#include <QFile>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
 
 #include "AppError.h"
+#include "WorkingFiles.h"
 
 namespace {
 
@@ -100,12 +100,12 @@ DocPtr Parse(const QByteArray& text, const char* url, const ErrorCapture& errors
 }
 
 QByteArray ReadWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const OpenedFile opened = OpenRegularFileForReading(path);
+    if (!opened.file) {
         throw AppError(QStringLiteral("Не удается прочитать файл «%1»: %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+                           .arg(QDir::toNativeSeparators(path), opened.reason));
     }
-    return file.readAll();
+    return opened.file->readAll();
 }
 
 }  // namespace

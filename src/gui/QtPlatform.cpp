@@ -4,10 +4,12 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <QThread>
 
-#include "DesktopShell.h"
+#include "FileDialogs.h"
 #include "WorkingFiles.h"
 
 namespace {
@@ -61,7 +63,26 @@ protected:
     }
 };
 
+// Qt's file dialog keeps its history and last folder in Qt's own settings file of the user
+// (QtProject.conf), and reads them back in the next run. The program keeps no settings, so Qt's
+// settings are pointed at a folder of the read-only resource system: nothing is read from it and
+// nothing can be written to it.
+void KeepNoSettings() {
+    const QString nowhere = QStringLiteral(":/no-settings");
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+        QSettings::setPath(QSettings::IniFormat, scope, nowhere);
+        QSettings::setPath(QSettings::NativeFormat, scope, nowhere);
+    }
+}
+
 }  // namespace
+
+QtPlatform::QtPlatform() {
+    KeepNoSettings();
+}
+
+QtPlatform::~QtPlatform() = default;
 
 Platform::Answer QtPlatform::ShowMessage(QWidget* parent, const Message& message) {
     QMessageBox box(ToQtIcon(message.icon), message.caption, message.text, QMessageBox::NoButton,
@@ -86,18 +107,22 @@ Platform::Answer QtPlatform::ShowMessage(QWidget* parent, const Message& message
 }
 
 std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) {
-    const QString chosen =
-        QFileDialog::getOpenFileName(parent, QString(), m_lastOpenedFile, request.filter, nullptr,
-                                     QFileDialog::HideNameFilterDetails);
-    if (chosen.isEmpty()) {
+    PictureOpenDialog dialog(parent);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(request.filter);
+    if (!m_lastOpenedFile.isEmpty()) {
+        dialog.setDirectory(QFileInfo(m_lastOpenedFile).absolutePath());
+        dialog.selectFile(m_lastOpenedFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    m_lastOpenedFile = chosen;
-    return chosen;
+    m_lastOpenedFile = dialog.selectedFiles().constFirst();
+    return m_lastOpenedFile;
 }
 
 std::optional<QString> QtPlatform::ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
-    QFileDialog dialog(parent, request.title);
+    PassportSaveDialog dialog(parent, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The filter's description is shown alone, its patterns only choose what is listed.
@@ -132,5 +157,5 @@ void QtPlatform::Wait(int milliseconds) {
 }
 
 void QtPlatform::OpenDocument(const QString& path) {
-    OpenWithDefaultProgram(QApplication::activeWindow(), path);
+    m_shell.Open(QApplication::activeWindow(), path);
 }

@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "PassportStyle.h"
 #include "Platform.h"
 #include "TForm1.h"
 #include "TPasport.h"
@@ -29,6 +30,7 @@ void PrepareApplication(QApplication& application) {
         icon.addFile(QStringLiteral(":/icons/velmora-passport-%1.png").arg(QLatin1String(size)));
     }
     application.setWindowIcon(icon);
+    ApplyPassportStyle();
     // Qt's buttons and file dialogs speak Russian like the rest of the program. A program unpacked
     // with its own Qt (the Windows folder) keeps the translation beside it; an installed one uses
     // the system's Qt translations.

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 
 #include "FieldColours.h"
@@ -21,6 +22,20 @@ namespace {
 QString ForMemo(QString text) {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
+
+// List rows of a fixed height, whatever the style's own spacing would make of the font.
+class FixedRowHeight final : public QStyledItemDelegate {
+public:
+    FixedRowHeight(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+    }
+
+private:
+    int m_height;
+};
+
+constexpr int kListRowHeight = 13;
 
 }  // namespace
 
@@ -56,6 +71,9 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
     // Clicking a page's tab takes the focus, as a page control does, so that switching pages
     // never moves the focus into a field of the new page (which would change the help panel).
     m_ui->SectionsTabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    for (QListWidget* list : {m_ui->AuthorsListBox, m_ui->TeachersListBox}) {
+        list->setItemDelegate(new FixedRowHeight(kListRowHeight, list));
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }

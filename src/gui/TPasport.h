@@ -79,8 +79,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab walk the one chain of TabChain() on every page.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // The window's focus order: every control that Tab can reach, on all pages, in order.
+    std::vector<QWidget*> TabChain() const;
     void ConnectHandlers();
     void DrawPicturePlaceholder();
     // Binds a field's click and focus arrival to a help handler.

@@ -259,8 +259,22 @@ void PassportDocumentTest::tree_data() {
     escaped.description = QStringLiteral("x < y & \"z\" > w");
     QTest::newRow("quotes and ampersands")
         << escaped << false
-        << QStringList{QStringLiteral("title=\"&quot;A&amp;B&quot; &lt;c&gt; 'd'\""),
-                       QStringLiteral("<description>x &lt; y &amp; \"z\" &gt; w</description>")}
+        << QStringList{QStringLiteral("title=\"&quot;A&amp;B&quot; &lt;c> 'd'\""),
+                       QStringLiteral("<description>x &lt; y &amp; \"z\" > w</description>")}
+        << QStringList{QStringLiteral("&gt;")};
+
+    // Element text cannot hold "]]>"; an attribute value can.
+    PassportDocumentInput brackets = EmptyPassport();
+    brackets.title = QStringLiteral("a]]>b");
+    brackets.description = QStringLiteral("]]>x]>y]]]>z]] >");
+    brackets.notes = QStringLiteral("]]");
+    brackets.manual = QStringLiteral(">]]");
+    QTest::newRow("greater-than after two brackets")
+        << brackets << false
+        << QStringList{QStringLiteral("title=\"a]]>b\""),
+                       QStringLiteral("<description>]]&gt;x]>y]]]&gt;z]] ></description>"),
+                       QStringLiteral("<manual>>]]</manual><subjects/>"),
+                       QStringLiteral("<comment>]]</comment></work>")}
         << QStringList{};
 
     PassportDocumentInput control = EmptyPassport();
@@ -316,6 +330,14 @@ void PassportDocumentTest::parserReadsValuesBack() {
              input.pictureCaption);
     // A parser turns CR LF in element text into a line feed, as XML prescribes.
     QCOMPARE(ParsedElementText(document, QStringLiteral("description")), input.description);
+
+    PassportDocumentInput brackets = EmptyPassport();
+    brackets.title = QStringLiteral("]]>");
+    brackets.description = QStringLiteral("a]]>b]]]>>");
+    const QByteArray bracketed = BuildPassportXML(brackets, false).toUtf8();
+    QCOMPARE(ParsedAttribute(bracketed, QStringLiteral("work"), QStringLiteral("title")),
+             brackets.title);
+    QCOMPARE(ParsedElementText(bracketed, QStringLiteral("description")), brackets.description);
 }
 
 void PassportDocumentTest::writeFailureRaises() {

@@ -1,6 +1,8 @@
 #include <QImage>
 #include <QTest>
 #include <QTransform>
+#include <array>
+#include <cmath>
 
 #include "AppError.h"
 #include "PictureCodec.h"
@@ -14,6 +16,8 @@ class PictureCodecTest : public QObject {
 private Q_SLOTS:
     void samplingMatchesFullDecode_data();
     void samplingMatchesFullDecode();
+    void previewShowsTheWholePictureSmall_data();
+    void previewShowsTheWholePictureSmall();
     void orientation_data();
     void orientation();
     void colours_data();
@@ -25,6 +29,9 @@ private Q_SLOTS:
     void missingEndMarker();
     void badFiles_data();
     void badFiles();
+    void costlyProgressionIsRefusedAtTheHeader();
+    void photosWithinTheSizeLimitAreRead_data();
+    void photosWithinTheSizeLimitAreRead();
 };
 
 namespace {
@@ -131,6 +138,69 @@ void PictureCodecTest::samplingMatchesFullDecode() {
             mismatch.isEmpty(),
             qPrintable(
                 QStringLiteral("%1 × %2: %3").arg(target.width).arg(target.height).arg(mismatch)));
+    }
+}
+
+void PictureCodecTest::previewShowsTheWholePictureSmall_data() {
+    samplingMatchesFullDecode_data();
+}
+
+// The preview is scaled down by libjpeg, so its pixels are averages: on a picture of four flat
+// quarters, each quarter of the preview has the colour of the same quarter of the whole picture,
+// turned as the picture is.
+void PictureCodecTest::previewShowsTheWholePictureSmall() {
+    QFETCH(TestJpegSpec, spec);
+    const int components = TestJpegInputComponents(spec.colourSpace);
+    std::vector<unsigned char> quarters(std::size_t(spec.width) * spec.height * components);
+    for (int y = 0; y < spec.height; ++y) {
+        for (int x = 0; x < spec.width; ++x) {
+            const int quarter = (y * 2 / spec.height) * 2 + x * 2 / spec.width;
+            for (int c = 0; c < components; ++c) {
+                quarters[(std::size_t(y) * spec.width + x) * components + c] =
+                    static_cast<unsigned char>(30 + 60 * ((quarter + c) % 4));
+            }
+        }
+    }
+    const QByteArray jpeg = MakeTestJpeg(spec, quarters);
+    const QImage whole = ToImage(Decode(jpeg));
+    for (const int side : {1, 16, 160, 2000}) {
+        PictureDecoder decoder(jpeg, QStringLiteral("test.jpg"));
+        const QImage preview = ToImage(decoder.DecodePreview(side));
+        QCOMPARE(QSize(preview.width(), preview.height()), [&] {
+            const PictureSize fit = FitPictureSize(whole.width(), whole.height(), side);
+            return QSize(fit.width, fit.height);
+        }());
+        if (preview.width() < 8 || preview.height() < 8) {
+            continue;
+        }
+        const auto meanOf = [](const QImage& image, int quarter) {
+            const QRect area(quarter % 2 * image.width() / 2, quarter / 2 * image.height() / 2,
+                             image.width() / 2, image.height() / 2);
+            double sum[3] = {};
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    sum[0] += qRed(pixel);
+                    sum[1] += qGreen(pixel);
+                    sum[2] += qBlue(pixel);
+                }
+            }
+            const double count = double(area.width()) * area.height();
+            return std::array<double, 3>{sum[0] / count, sum[1] / count, sum[2] / count};
+        };
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const auto expected = meanOf(whole, quarter);
+            const auto shown = meanOf(preview, quarter);
+            for (int c = 0; c < 3; ++c) {
+                QVERIFY2(std::abs(expected[c] - shown[c]) < 16,
+                         qPrintable(QStringLiteral("side %1, quarter %2, channel %3: %4 for %5")
+                                        .arg(side)
+                                        .arg(quarter)
+                                        .arg(c)
+                                        .arg(shown[c])
+                                        .arg(expected[c])));
+            }
+        }
     }
 }
 
@@ -272,12 +342,29 @@ QByteArray UpToScan(const QByteArray& jpeg, int scan) {
 }
 
 QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
-    const qsizetype sof = jpeg.indexOf("\xff\xc0");
+    qsizetype sof = jpeg.indexOf("\xff\xc0");
+    if (sof < 0) {
+        sof = jpeg.indexOf("\xff\xc2");
+    }
     jpeg[sof + 5] = char(height >> 8);
     jpeg[sof + 6] = char(height & 0xFF);
     jpeg[sof + 7] = char(width >> 8);
     jpeg[sof + 8] = char(width & 0xFF);
     return jpeg;
+}
+
+// The file with its first frame marker changed to another one.
+QByteArray WithFrameMarker(QByteArray jpeg, char marker) {
+    jpeg[jpeg.indexOf("\xff\xc0") + 1] = marker;
+    return jpeg;
+}
+
+// A progression of 379 scans, each of them over the whole picture, enlarged in its header to 400
+// megapixels: a few kilobytes that would keep the decoder busy for half a minute.
+QByteArray CostlyProgression(int width, int height) {
+    TestJpegSpec scans = Spec(8, 8, JCS_GRAYSCALE);
+    scans.manyScans = true;
+    return WithFrameSize(UpToScan(MakeTestJpeg(scans), 380) + "\xff\xd9", width, height);
 }
 
 }  // namespace
@@ -371,7 +458,33 @@ void PictureCodecTest::badFiles_data() {
         << WithFrameSize(good, 20001, 20000) << QStringLiteral("слишком велико: 20001 × 20000");
     QTest::newRow("400 megapixels are read, then found short")
         << WithFrameSize(good.left(scan + 100), 20000, 20000) << QStringLiteral("обрывается");
-    QTest::newRow("12-bit samples") << twelveBit << QStringLiteral("разновидности JPEG");
+    const QString unsupported = QStringLiteral(
+        "записано в разновидности JPEG, которую программа "
+        "не читает: ");
+    QTest::newRow("12-bit samples") << twelveBit << unsupported + QStringLiteral("12 бит на цвет");
+    QTest::newRow("lossless") << WithFrameMarker(good, char(0xC3))
+                              << unsupported + QStringLiteral("сжатие без потерь");
+    QTest::newRow("lossless, arithmetic coding")
+        << WithFrameMarker(good, char(0xCB)) << unsupported + QStringLiteral("сжатие без потерь");
+    QTest::newRow("hierarchical, differential frame")
+        << WithFrameMarker(good, char(0xC5))
+        << unsupported + QStringLiteral("иерархическое сжатие");
+    QTest::newRow("hierarchical, progression header first")
+        << QByteArray("\xff\xd8\xff\xde\x00\x0b\x08\x00\x10\x00\x10\x01\x01\x11\x00", 15) +
+               good.mid(2)
+        << unsupported + QStringLiteral("иерархическое сжатие");
+    QTest::newRow("JPEG-LS") << QByteArray(
+                                    "\xff\xd8\xff\xf7\x00\x0b\x08\x00\x10\x00\x10\x01\x01"
+                                    "\x11\x00",
+                                    15)
+                             << unsupported + QStringLiteral("сжатие без потерь JPEG-LS");
+    QTest::newRow("reserved marker")
+        << QByteArray("\xff\xd8\xff\x4f\x00\x02", 6) + good.mid(2) << QStringLiteral("повреждён");
+    QTest::newRow("379 scans over 400 megapixels")
+        << CostlyProgression(20000, 20000)
+        << QStringLiteral(
+               "слишком трудоёмко для чтения: 20000 × 20000 точек записаны в 379 "
+               "проходах JPEG");
     QTest::newRow("endless progression")
         << MakeTestJpeg(scans) << QStringLiteral("больше 500 проходов");
 }
@@ -379,14 +492,58 @@ void PictureCodecTest::badFiles_data() {
 void PictureCodecTest::badFiles() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
+    // The picture-open dialog's preview fails on the same files with the same messages.
+    for (const bool preview : {false, true}) {
+        try {
+            PictureDecoder decoder(bytes, QStringLiteral("bad.jpg"));
+            if (preview) {
+                decoder.DecodePreview(160);
+            } else {
+                PreparePicture(decoder);
+            }
+            QFAIL(preview ? "no error raised by the preview" : "no error raised");
+        } catch (const AppError& error) {
+            QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QStringLiteral("«bad.jpg»")),
+                     qPrintable(error.message()));
+        }
+    }
+}
+
+void PictureCodecTest::costlyProgressionIsRefusedAtTheHeader() {
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             PictureDecoder(CostlyProgression(20000, 20000), QStringLiteral("x")));
+    // The same scans over a small picture are cheap.
+    PictureDecoder small(CostlyProgression(8, 8), QStringLiteral("small.jpg"));
+    QCOMPARE(PreparePicture(small).picture.width, 8);
+}
+
+// The work allowed scales with the largest picture allowed: photos half that size are read in
+// every layout, so are progressive 4:2:0 photos of the largest size.
+void PictureCodecTest::photosWithinTheSizeLimitAreRead_data() {
+    QTest::addColumn<TestJpegSpec>("spec");
+    QTest::addColumn<int>("share");  // of the largest picture allowed, in per cent
+    const Sampling s444{{1, 1}, {1, 1}, {1, 1}};
+    QTest::newRow("baseline 4:4:4") << Spec(640, 480, JCS_YCbCr, s444) << 100;
+    QTest::newRow("progressive 4:2:0") << Spec(640, 480, JCS_YCbCr, {}, true) << 100;
+    QTest::newRow("progressive 4:4:4") << Spec(640, 480, JCS_YCbCr, s444, true) << 50;
+    QTest::newRow("progressive 4:2:0, odd size") << Spec(641, 479, JCS_YCbCr, {}, true) << 50;
+    QTest::newRow("progressive grayscale") << Spec(640, 480, JCS_GRAYSCALE, {}, true) << 100;
+    QTest::newRow("progressive CMYK") << Spec(640, 480, JCS_CMYK, {}, true) << 25;
+    TestJpegSpec arithmetic = Spec(640, 480, JCS_YCbCr, s444, true);
+    arithmetic.arithmetic = true;
+    QTest::newRow("progressive 4:4:4, arithmetic coding") << arithmetic << 50;
+}
+
+void PictureCodecTest::photosWithinTheSizeLimitAreRead() {
+    QFETCH(TestJpegSpec, spec);
+    QFETCH(int, share);
     try {
-        PictureDecoder decoder(bytes, QStringLiteral("bad.jpg"));
-        PreparePicture(decoder);
-        QFAIL("no error raised");
+        PictureDecoder decoder(MakeTestJpeg(spec), QStringLiteral("photo.jpg"),
+                               qint64(spec.width) * spec.height * 100 / share);
+        QCOMPARE(PreparePicture(decoder).picture.width, 300);
     } catch (const AppError& error) {
-        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
-        QVERIFY2(error.message().contains(QStringLiteral("«bad.jpg»")),
-                 qPrintable(error.message()));
+        QFAIL(qPrintable(error.message()));
     }
 }
 

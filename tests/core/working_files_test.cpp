@@ -9,15 +9,6 @@
 #include "TestFiles.h"
 #include "WorkingFiles.h"
 
-// Skips the test when the system cannot do a set-up it needs, saying why.
-#define REQUIRE_SETUP(setUp)            \
-    do {                                \
-        const QString whyNot = (setUp); \
-        if (!whyNot.isEmpty()) {        \
-            QSKIP(qPrintable(whyNot));  \
-        }                               \
-    } while (false)
-
 class WorkingFilesTest : public QObject {
     Q_OBJECT
 
@@ -136,6 +127,86 @@ private Q_SLOTS:
             QFAIL("writing into a missing folder succeeded");
         } catch (const AppError& error) {
             QVERIFY(error.message().startsWith(QStringLiteral("Не удается создать файл")));
+        }
+    }
+
+    // Renaming over a pipe or a device would put a file in its place; a folder is no file either.
+    void refusesToWriteOverWhatIsNotAFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("named pipe")
+            << QStringLiteral("pipe") << QStringLiteral("это не файл, а именованный канал");
+        QTest::newRow("folder") << QStringLiteral("folder")
+                                << QStringLiteral("это папка, а не файл");
+        QTest::newRow("device") << QStringLiteral("device")
+                                << QStringLiteral("это не файл, а устройство");
+        QTest::newRow("read-only file")
+            << QStringLiteral("read-only") << QStringLiteral("файл доступен только для чтения");
+    }
+    void refusesToWriteOverWhatIsNotAFile() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("out.jpg"));
+        if (kind == QLatin1String("read-only")) {
+            WriteAll(path, "earlier");
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        } else {
+            REQUIRE_SETUP(MakeNode(kind, path));
+        }
+        const QString before = NodeState(path);
+        try {
+            WriteFileReplacing(path, "picture");
+            QFAIL("the write went through");
+        } catch (const AppError& error) {
+            QCOMPARE(error.message(), QStringLiteral("Не удается создать файл «%1»: %2")
+                                          .arg(QDir::toNativeSeparators(path), reason));
+        }
+        QCOMPARE(NodeState(path), before);
+        QCOMPARE(
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("out.jpg")});
+    }
+
+    void opensOnlyRegularFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");  // empty: the file opens
+        QTest::newRow("file") << QStringLiteral("file") << QStringLiteral("a.jpg") << QString();
+        QTest::newRow("link to a file")
+            << QStringLiteral("link") << QStringLiteral("a.jpg") << QString();
+        QTest::newRow("named pipe") << QStringLiteral("pipe") << QStringLiteral("a.jpg")
+                                    << QStringLiteral("это не файл, а именованный канал");
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("a.jpg")
+                                << QStringLiteral("это папка, а не файл");
+        QTest::newRow("device") << QStringLiteral("nothing") << NullDevicePath()
+                                << QStringLiteral("это не файл, а устройство");
+        QTest::newRow("missing") << QStringLiteral("nothing") << QStringLiteral("a.jpg")
+                                 << QStringLiteral("файл не найден");
+        QTest::newRow("under a file") << QStringLiteral("file") << QStringLiteral("a.jpg/b.jpg")
+                                      << QStringLiteral("файл не найден");
+        QTest::newRow("unreadable") << QStringLiteral("unreadable") << QStringLiteral("a.jpg")
+                                    << QStringLiteral("нет доступа");
+    }
+    void opensOnlyRegularFiles() {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString made = folder.filePath(QStringLiteral("a.jpg"));
+        if (kind == QLatin1String("unreadable")) {
+            WriteAll(made, "x");
+            REQUIRE_SETUP(MakeUnreadable(made));
+        } else {
+            REQUIRE_SETUP(MakeNode(kind, made));
+        }
+        const OpenedFile opened = OpenRegularFileForReading(
+            QDir::isAbsolutePath(name) || name == NullDevicePath() ? name : folder.filePath(name));
+        QCOMPARE(opened.reason, reason);
+        QCOMPARE(opened.file != nullptr, reason.isEmpty());
+        if (opened.file) {
+            QCOMPARE(opened.file->readAll(), QByteArray("x"));
         }
     }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "ApplicationTitle.h"
+#include "FileSystemChecks.h"
 #include "FindControl.h"
 #include "PassportDocument.h"
 #include "PassportWindowFixture.h"
@@ -206,10 +207,39 @@ private Q_SLOTS:
         const Platform::Message& message = m_platform.messages[0].message;
         QCOMPARE(message.caption, ApplicationTitle());
         QCOMPARE(message.icon, Platform::Icon::Error);
-        QVERIFY2(message.text.startsWith(QStringLiteral("Не удается создать файл")),
-                 qPrintable(message.text));
+        QCOMPARE(message.text, QStringLiteral("Не удается создать файл «%1»: папка не найдена.")
+                                   .arg(SavePath(QStringLiteral("missing/a.ewz.xml"))));
         QVERIFY(m_platform.waits.empty());
         QCOMPARE(WorkingFilesLeft(), WorkingFileNames());
+    }
+
+    // A named pipe where the passport or its stylesheet goes is reported and stays a pipe; writing
+    // to it would wait for a reader, renaming over it would replace it.
+    void pipesInPlaceOfTheFilesAreRefused_data() {
+        QTest::addColumn<QString>("pipeName");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("passport") << QStringLiteral("a.ewz.xml")
+                                  << QStringLiteral(
+                                         "Не удается создать файл «$pipe»: это не файл, а "
+                                         "именованный канал.");
+        QTest::newRow("stylesheet") << QString::fromLatin1(kPreviewStylesheetName)
+                                    << QStringLiteral(
+                                           "Ошибка записи файла шаблона во временную "
+                                           "папку.");
+    }
+    void pipesInPlaceOfTheFilesAreRefused() {
+        QFETCH(QString, pipeName);
+        QFETCH(QString, message);
+        FillRequired();
+        const QString pipe = SavePath(pipeName);
+        REQUIRE_SETUP(MakeNode(QStringLiteral("pipe"), pipe));
+        m_platform.saveFileAnswers.push_back(SavePath(QStringLiteral("a.ewz.xml")));
+        Save();
+        QCOMPARE(m_platform.messages.size(), size_t(1));
+        QCOMPARE(m_platform.messages[0].message.text,
+                 message.replace(QLatin1String("$pipe"), pipe));
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+        QVERIFY(m_platform.waits.empty());
     }
 
     // The passport is written, but the steps after the failed stylesheet do not run.

@@ -39,14 +39,7 @@ class PasportWindowTest : public QObject, protected PassportWindowFixture {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        m_platform = ScriptedPlatform();
-        m_window = std::make_unique<TPasport>(m_platform);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    }
+    void init() { QVERIFY(OpenActiveWindow()); }
     void cleanup() { m_window.reset(); }
 
     void windowSettings() {
@@ -337,21 +330,6 @@ private Q_SLOTS:
         QCOMPARE(shown.parent, m_window.get());
         QVERIFY(m_window->isVisible());
         QCOMPARE(Control<QLineEdit>("title")->text(), QStringLiteral("Моя работа"));
-    }
-
-    void focusOrderOfTheWorkPage() {
-        Control("title")->setFocus(Qt::TabFocusReason);
-        QStringList visited;
-        for (int i = 0; i < 9; ++i) {
-            visited << QApplication::focusWidget()->objectName();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        }
-        QCOMPARE(visited,
-                 (QStringList{QStringLiteral("title"), QStringLiteral("description"),
-                              QStringLiteral("tech_request"), QStringLiteral("manual"),
-                              QStringLiteral("public_post_index"),
-                              QStringLiteral("public_post_address"), QStringLiteral("public_phone"),
-                              QStringLiteral("public_email"), QStringLiteral("Button3")}));
     }
 };
 

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include "ApplicationTitle.h"
 #include "Base64.h"
 #include "FieldColours.h"
+#include "FileSystemChecks.h"
 #include "FindControl.h"
 #include "PassportWindowFixture.h"
 #include "PictureCodec.h"
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void badFiles_data();
     void badFiles();
     void previewFileCannotBeWritten();
+    void pipesAreNeitherReadNorReplaced();
 };
 
 void PictureHandlersTest::init() {
@@ -286,6 +289,26 @@ void PictureHandlersTest::previewFileCannotBeWritten() {
     QCOMPARE(m_platform.messages.size(), std::size_t(2));
     QVERIFY(PicturePresent());
     QCOMPARE(m_base64->text().toLatin1(), expected);
+}
+
+// A named pipe waits for a writer when it is opened for reading, and a write renamed over it would
+// replace it: the handler neither hangs nor changes it.
+void PictureHandlersTest::pipesAreNeitherReadNorReplaced() {
+    const QString pipe = m_folder->filePath(QStringLiteral("camera.jpg"));
+    REQUIRE_SETUP(MakeNode(QStringLiteral("pipe"), pipe));
+    Add(pipe);
+    QCOMPARE(LastMessage(), QStringLiteral("Не удается открыть файл изображения «%1»: это не файл, "
+                                           "а именованный канал.")
+                                .arg(pipe));
+    QVERIFY(PictureAbsent());
+
+    const QString working = PreviewPicturePath();
+    REQUIRE_SETUP(MakeNode(QStringLiteral("pipe"), working));
+    Add(WriteInput(QStringLiteral("a.jpg"), PatternJpeg(60, 40)));
+    QCOMPARE(LastMessage(),
+             QStringLiteral("Не удается создать файл «%1»: это не файл, а именованный канал.")
+                 .arg(working));
+    QVERIFY(QFileInfo(working).exists() && !QFileInfo(working).isFile());
 }
 
 QTEST_MAIN(PictureHandlersTest)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTest>
 
 // What the working-file tests set up and check on the file system, one implementation per system:
 // POSIX modes and owners in unix/, access lists and reparse points in windows/. A set-up that the
@@ -28,3 +29,25 @@ QString GiveToAnotherUser(const QString& folder);
 // Gives the file access settings other than a new file gets, and tells whether it still has them.
 QString GiveDistinctAccess(const QString& path);
 bool HasDistinctAccess(const QString& path);
+
+// Makes at path what kind names: "file" (holding "x"), "link" (to such a file), "pipe" (a named
+// pipe), "folder", "device" (the null device's node, root only) or "nothing".
+QString MakeNode(const QString& kind, const QString& path);
+
+// What stands at path, in a form that changes when the thing there is replaced or altered.
+QString NodeState(const QString& path);
+
+// Takes the user's right to read the file away.
+QString MakeUnreadable(const QString& path);
+
+// The system's null device as a path.
+QString NullDevicePath();
+
+// Skips the test when the system cannot do a set-up it needs, saying why.
+#define REQUIRE_SETUP(setUp)            \
+    do {                                \
+        const QString whyNot = (setUp); \
+        if (!whyNot.isEmpty()) {        \
+            QSKIP(qPrintable(whyNot));  \
+        }                               \
+    } while (false)

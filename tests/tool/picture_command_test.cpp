@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FileSystemChecks.h"
 #include "PictureCodec.h"
 
 class PictureCommandTest : public QObject {
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void writesThePictureAsTheProgramMakesIt();
     void failures_data();
     void failures();
+    void pathsThatAreNoFiles_data();
+    void pathsThatAreNoFiles();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -27,10 +30,11 @@ struct Run {
     QByteArray err;
 };
 
+// A run that has not ended after ten seconds is taken for one that waits on a pipe or a device.
 Run RunEwz(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral(VELMORA_EWZ_PATH), arguments);
-    if (!process.waitForStarted() || !process.waitForFinished()) {
+    if (!process.waitForStarted() || !process.waitForFinished(10'000)) {
         return {};
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -43,6 +47,39 @@ QByteArray Gradient(int width, int height, bool progressive) {
         picture.pixels[i] = static_cast<unsigned char>(i * 31 / 7);
     }
     return EncodePictureJpeg(picture, progressive);
+}
+
+// The file with its first frame marker changed to another one.
+QByteArray WithFrameMarker(QByteArray jpeg, char marker) {
+    jpeg[jpeg.indexOf("\xff\xc0") + 1] = marker;
+    return jpeg;
+}
+
+// A progressive file whose header declares 400 megapixels and whose last scan is repeated until it
+// has 379: the measure of its work refuses it before a single scan is decoded.
+QByteArray CostlyProgression() {
+    QByteArray jpeg = Gradient(64, 64, true);
+    const qsizetype sof = jpeg.indexOf("\xff\xc2");
+    for (int i = 5; i <= 8; ++i) {
+        jpeg[sof + i] = char(i % 2 == 1 ? 20000 >> 8 : 20000 & 0xFF);
+    }
+    const qsizetype lastScan = jpeg.lastIndexOf("\xff\xda");
+    const QByteArray scan = jpeg.mid(lastScan, jpeg.size() - 2 - lastScan);
+    jpeg.chop(2);
+    for (int scans = 10; scans < 379; ++scans) {
+        jpeg += scan;
+    }
+    return jpeg + "\xff\xd9";
+}
+
+// A picture whose first Huffman table claims more codes than a table can hold.
+QByteArray DamagedHuffmanTable() {
+    QByteArray jpeg = Gradient(60, 40, false);
+    const qsizetype table = jpeg.indexOf("\xff\xc4");
+    for (int i = 5; i < 21; ++i) {
+        jpeg[table + i] = char(0x40);
+    }
+    return jpeg;
 }
 
 bool Write(const QString& path, const QByteArray& bytes) {
@@ -97,7 +134,27 @@ void PictureCommandTest::failures_data() {
                                << QStringLiteral("обрывается");
     QTest::newRow("missing input")
         << QStringList{QStringLiteral("picture"), QStringLiteral("$missing"), out} << QByteArray()
-        << 1 << QStringLiteral("Не удается открыть файл изображения «$missing»");
+        << 1 << QStringLiteral("Не удается открыть файл изображения «$missing»: файл не найден.\n");
+    QTest::newRow("damaged Huffman table")
+        << QStringList{QStringLiteral("picture"), in, out} << DamagedHuffmanTable() << 1
+        << QStringLiteral(
+               "Файл изображения «$in» повреждён, изображение не удается прочитать "
+               "(Bogus Huffman table definition)\n");
+    const QString unsupported = QStringLiteral(
+        "Изображение «$in» записано в разновидности JPEG, "
+        "которую программа не читает: ");
+    QTest::newRow("lossless") << QStringList{QStringLiteral("picture"), in, out}
+                              << WithFrameMarker(Gradient(60, 40, false), char(0xC3)) << 1
+                              << unsupported + QStringLiteral("сжатие без потерь.\n");
+    QTest::newRow("hierarchical") << QStringList{QStringLiteral("picture"), in, out}
+                                  << WithFrameMarker(Gradient(60, 40, false), char(0xC5)) << 1
+                                  << unsupported + QStringLiteral("иерархическое сжатие.\n");
+    QTest::newRow("379 scans over 400 megapixels")
+        << QStringList{QStringLiteral("picture"), in, out} << CostlyProgression() << 1
+        << QStringLiteral(
+               "Изображение «$in» слишком трудоёмко для чтения: 20000 × 20000 точек "
+               "записаны в 379 проходах JPEG, и чтение заняло бы слишком много "
+               "времени.\n");
     QTest::newRow("output folder missing")
         << QStringList{QStringLiteral("picture"), in, QStringLiteral("$nowhere")}
         << Gradient(10, 10, false) << 1 << QStringLiteral("Не удается создать файл");
@@ -130,6 +187,48 @@ void PictureCommandTest::failures() {
     if (exitCode == 1) {
         QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("out.jpg"))));
     }
+}
+
+// A pipe or a device named like a picture neither blocks the command nor is replaced by its output.
+void PictureCommandTest::pathsThatAreNoFiles_data() {
+    QTest::addColumn<bool>("asInput");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    const QString pipe = QStringLiteral("это не файл, а именованный канал");
+    const QString folder = QStringLiteral("это папка, а не файл");
+    const QString device = QStringLiteral("это не файл, а устройство");
+    QTest::newRow("input: named pipe") << true << QStringLiteral("pipe") << pipe;
+    QTest::newRow("input: folder") << true << QStringLiteral("folder") << folder;
+    QTest::newRow("input: device") << true << QStringLiteral("device") << device;
+    QTest::newRow("output: named pipe") << false << QStringLiteral("pipe") << pipe;
+    QTest::newRow("output: folder") << false << QStringLiteral("folder") << folder;
+    QTest::newRow("output: device") << false << QStringLiteral("device") << device;
+}
+
+void PictureCommandTest::pathsThatAreNoFiles() {
+    QFETCH(bool, asInput);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString node = m_folder->filePath(QStringLiteral("node.jpg"));
+    const QString picture = m_folder->filePath(QStringLiteral("in.jpg"));
+    QVERIFY(Write(picture, Gradient(60, 40, false)));
+    const QString whyNot = MakeNode(kind, node);
+    if (!whyNot.isEmpty()) {
+        QSKIP(qPrintable(whyNot));
+    }
+    const QString before = NodeState(node);
+
+    const Run run = asInput ? RunEwz({QStringLiteral("picture"), node,
+                                      m_folder->filePath(QStringLiteral("out.jpg"))})
+                            : RunEwz({QStringLiteral("picture"), picture, node});
+    QCOMPARE(run.exitCode, 1);
+    const QString expected =
+        (asInput ? QStringLiteral("Не удается открыть файл изображения «%1»: %2.\n")
+                 : QStringLiteral("Не удается создать файл «%1»: %2.\n"))
+            .arg(QDir::toNativeSeparators(node), reason);
+    QCOMPARE(QString::fromUtf8(run.err), expected);
+    QCOMPARE(NodeState(node), before);
+    QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("out.jpg"))));
 }
 
 QTEST_GUILESS_MAIN(PictureCommandTest)

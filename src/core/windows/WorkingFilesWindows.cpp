@@ -35,17 +35,17 @@ std::wstring NativePath(const QString& path) {
 QString ErrorReason(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
-            return QStringLiteral("файл не найден");
+            return NotFoundReason();
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_DRIVE:
             return QStringLiteral("папка не найдена");
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return QStringLiteral("нет доступа");
+            return NoAccessReason();
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-            return QStringLiteral("на диске нет места");
+            return DiskFullReason();
         case ERROR_WRITE_PROTECT:
             return QStringLiteral("диск доступен только для чтения");
         case ERROR_FILENAME_EXCED_RANGE:
@@ -55,6 +55,10 @@ QString ErrorReason(DWORD error) {
         default:
             return QStringLiteral("ошибка системы (%1)").arg(error);
     }
+}
+
+QString DeviceReason() {
+    return QStringLiteral("это не файл, а устройство");
 }
 
 QString LastErrorReason() {
@@ -255,9 +259,14 @@ QString PreviewFolder() {
 void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
     const std::wstring native = NativePath(path);
     const DWORD existing = AttributesOf(native);
+    // The move below would put the file in place of a folder; a device name (NUL, COM1) is no
+    // file either.
     if (existing != INVALID_FILE_ATTRIBUTES && !IsLink(existing) &&
         (existing & FILE_ATTRIBUTE_DIRECTORY)) {
-        throw AppError(FileCreateErrorMessage(path, QStringLiteral("это папка, а не файл")));
+        throw AppError(FileCreateErrorMessage(path, IsFolderReason()));
+    }
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DEVICE)) {
+        throw AppError(FileCreateErrorMessage(path, DeviceReason()));
     }
     if (IsPlainFile(existing) && (existing & FILE_ATTRIBUTE_READONLY)) {
         throw AppError(
@@ -283,6 +292,43 @@ void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
         throw AppError(FileCreateErrorMessage(path, LastErrorReason()));
     }
     temporary.MarkMoved();
+}
+
+OpenedFile OpenRegularFileForReading(const QString& path) {
+    OpenedFile opened;
+    const std::wstring native = NativePath(path);
+    // Judged before it is opened, and again on the handle: a device opened for reading may wait.
+    const Handle handle =
+        Wrap(::CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) {
+        const DWORD error = ::GetLastError();
+        // As on the other systems, a file whose folder is missing is not found.
+        opened.reason = error == ERROR_PATH_NOT_FOUND ? NotFoundReason() : ErrorReason(error);
+        return opened;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) {
+        opened.reason = DeviceReason();
+        return opened;
+    }
+    if (!::GetFileInformationByHandle(handle.get(), &information)) {
+        opened.reason = LastErrorReason();
+        return opened;
+    }
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        opened.reason = IsFolderReason();
+        return opened;
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        opened.reason = file->error() == QFileDevice::PermissionsError
+                            ? NoAccessReason()
+                            : QStringLiteral("ошибка системы (%1)").arg(file->errorString());
+        return opened;
+    }
+    opened.file = std::move(file);
+    return opened;
 }
 
 void RemoveFileIfPresent(const QString& path) {

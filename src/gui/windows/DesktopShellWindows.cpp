@@ -11,9 +11,15 @@
 // windows.h first: shellapi.h relies on its types.
 #include <shellapi.h>
 
+struct DesktopShell::State {};
+
+DesktopShell::DesktopShell() = default;
+
+DesktopShell::~DesktopShell() = default;
+
 // The shell's "open" request: the document by its bare name with its folder as working folder,
 // and the opening program's window shown and restored.
-void OpenWithDefaultProgram(QWidget* owner, const QString& path) {
+void DesktopShell::Open(QWidget* owner, const QString& path) {
     const QFileInfo document(path);
     const std::wstring name = document.fileName().toStdWString();
     const std::wstring folder = QDir::toNativeSeparators(document.absolutePath()).toStdWString();

@@ -1,9 +1,11 @@
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QFile>
 
 #include "FileSystemChecks.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -56,4 +58,47 @@ QString GiveDistinctAccess(const QString& path) {
 
 bool HasDistinctAccess(const QString& path) {
     return (ModeOf(path) & 07777) == 0640;
+}
+
+QString MakeNode(const QString& kind, const QString& path) {
+    const QByteArray native = Native(path);
+    if (kind == QLatin1String("file")) {
+        WriteAll(path, "x");
+        return {};
+    }
+    if (kind == QLatin1String("link")) {
+        WriteAll(path + QStringLiteral(".target"), "x");
+        return MakeSymbolicLink(path + QStringLiteral(".target"), path);
+    }
+    if (kind == QLatin1String("pipe")) {
+        return Done(::mkfifo(native.constData(), 0600) == 0, "mkfifo failed");
+    }
+    if (kind == QLatin1String("folder")) {
+        return Done(::mkdir(native.constData(), 0700) == 0, "mkdir failed");
+    }
+    if (kind == QLatin1String("device")) {
+        if (::geteuid() != 0) {
+            return QStringLiteral("only root can make a device node");
+        }
+        return Done(::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0,
+                    "mknod failed");
+    }
+    return {};
+}
+
+QString NodeState(const QString& path) {
+    struct stat status {};
+    ::lstat(Native(path).constData(), &status);
+    return QStringLiteral("%1:%2").arg(status.st_mode).arg(status.st_rdev);
+}
+
+QString MakeUnreadable(const QString& path) {
+    if (::geteuid() == 0) {
+        return QStringLiteral("root reads every file");
+    }
+    return Done(QFile::setPermissions(path, QFile::WriteOwner), "setPermissions failed");
+}
+
+QString NullDevicePath() {
+    return QStringLiteral("/dev/null");
 }

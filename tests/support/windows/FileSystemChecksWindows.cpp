@@ -2,6 +2,7 @@
 #include <QFileInfo>
 
 #include "FileSystemChecks.h"
+#include "TestFiles.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -189,4 +190,45 @@ QString GiveDistinctAccess(const QString& path) {
 
 bool HasDistinctAccess(const QString& path) {
     return AccessListText(path).find(L"(A;;FR;;;WD)") != std::wstring::npos;
+}
+
+QString MakeNode(const QString& kind, const QString& path) {
+    if (kind == QLatin1String("file")) {
+        WriteAll(path, "x");
+        return {};
+    }
+    if (kind == QLatin1String("link")) {
+        WriteAll(path + QStringLiteral(".target"), "x");
+        return MakeSymbolicLink(path + QStringLiteral(".target"), path);
+    }
+    if (kind == QLatin1String("folder")) {
+        return QDir().mkdir(path) ? QString() : QStringLiteral("cannot make the folder");
+    }
+    if (kind == QLatin1String("pipe") || kind == QLatin1String("device")) {
+        return QStringLiteral(
+            "Windows keeps named pipes and devices outside the file system's "
+            "folders (the null device is tested by its name NUL)");
+    }
+    return {};
+}
+
+QString NodeState(const QString& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(Native(path).c_str(), GetFileExInfoStandard, &data)) {
+        return QStringLiteral("nothing");
+    }
+    return QStringLiteral("%1:%2:%3")
+        .arg(data.dwFileAttributes)
+        .arg(data.nFileSizeLow)
+        .arg(data.ftLastWriteTime.dwLowDateTime);
+}
+
+QString MakeUnreadable(const QString& /*path*/) {
+    return QStringLiteral(
+        "Windows' permission attributes cannot make a file unreadable to its "
+        "owner");
+}
+
+QString NullDevicePath() {
+    return QStringLiteral("NUL");
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QDBusConnection;
+
+// Opens a document with the user's default program without waiting for it. Where the session bus
+// has the desktop portal (org.freedesktop.portal.OpenURI), the portal gets the open file itself,
+// which a sandboxed browser (snap, Flatpak) can read although it cannot read the document's folder.
+// Otherwise, or when the portal refuses, the desktop's opener runs in the document's folder.
+class DocumentOpener final : public QObject {
+    Q_OBJECT
+
+public:
+    // The program that opens a document outside the portal: given the document's path, started
+    // in its folder.
+    static QString DefaultOpener();
+
+    explicit DocumentOpener(QObject* parent = nullptr);
+    // Tests give a bus of their own and a stand-in opener.
+    DocumentOpener(const QDBusConnection& bus, QString opener, QObject* parent = nullptr);
+    ~DocumentOpener() override;
+
+    void Open(const QString& path);
+
+private:
+    void OpenThroughPortal(const QString& path);
+    void StartOpener(const QString& path);
+
+    struct Bus;
+    std::unique_ptr<Bus> m_bus;
+    QString m_opener;
+};

@@ -1,0 +1,258 @@
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <functional>
+
+#include "FileDialogs.h"
+#include "FileSystemChecks.h"
+#include "PictureCodec.h"
+#include "QtPlatform.h"
+#include "TestFiles.h"
+#include "TypeText.h"
+
+namespace {
+
+// Qt's settings of the user land here; the program must leave it empty.
+QTemporaryDir* g_configFolder = nullptr;
+
+QStringList FilesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << it.next();
+    }
+    return files;
+}
+
+QByteArray TestJpeg(int width, int height) {
+    RgbPicture picture{width, height, std::vector<unsigned char>(std::size_t(width) * height * 3)};
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        picture.pixels[i] = static_cast<unsigned char>(i * 7 % 251);
+    }
+    return EncodePictureJpeg(picture, false);
+}
+
+// Runs step on the next modal dialog of type T once it is shown, from the event loop that the
+// dialog's own exec() runs.
+template <typename T>
+void WhenShown(std::function<void(T*)> step) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            step(dialog);
+        }
+    });
+    timer->start();
+}
+
+// Types a name into a file dialog's name field and presses its accept button, as the user would.
+void TypeNameAndAccept(QFileDialog* dialog, const QString& name) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(edit && buttons);
+    edit->setFocus();
+    edit->selectAll();
+    TypeText(edit, name);
+    if (QCompleter* completer = edit->completer()) {
+        completer->popup()->hide();  // the completion list would take the click
+    }
+    QAbstractButton* accept = buttons->buttons().constFirst();
+    for (QAbstractButton* button : buttons->buttons()) {
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            accept = button;
+        }
+    }
+    QTest::mouseClick(accept, Qt::LeftButton);
+}
+
+}  // namespace
+
+// The real program's file dialogs, run modally and driven through their own controls.
+class FileDialogsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    QtPlatform m_platform;
+    QString m_paneText;
+    QString m_paneToolTip;
+
+    // Clicks the file in the dialog's list, as the user would; empty when it could.
+    static QString ClickFile(PictureOpenDialog* dialog, const QString& path) {
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        auto* model = list ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+        if (!model) {
+            return QStringLiteral("no file list");
+        }
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && list->visualRect(model->index(path)).isEmpty()) {
+            QTest::qWait(10);
+        }
+        const QRect place = list->visualRect(model->index(path));
+        if (place.isEmpty()) {
+            return QStringLiteral("file not listed");
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+        return {};
+    }
+
+    // Clicks the file and waits until the pane shows a picture of the given size, or its text
+    // when no size is given; empty when it does.
+    QString ClickFileAndWaitForPreview(PictureOpenDialog* dialog, const QString& path,
+                                       QSize preview) {
+        if (QString failure = ClickFile(dialog, path); !failure.isEmpty()) {
+            return failure;
+        }
+        QLabel* pane = dialog->PreviewPane();
+        const auto shown = [pane, preview] {
+            return preview.isEmpty() ? !pane->text().isEmpty() : pane->pixmap().size() == preview;
+        };
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && !shown()) {
+            QTest::qWait(10);
+        }
+        m_paneText = pane->text();
+        m_paneToolTip = pane->toolTip();
+        return shown() ? QString() : QStringLiteral("no preview shown");
+    }
+
+private Q_SLOTS:
+    // The user moves on while a big picture is still being decoded: the pane ends with the
+    // picture chosen last, never with the one decoded late.
+    void pictureDialogShowsTheLatestChoice() {
+        const QString folder = m_folder.filePath(QStringLiteral("latest"));
+        QDir().mkpath(folder);
+        RgbPicture big{4000, 3000, std::vector<unsigned char>(std::size_t(4000) * 3000 * 3, 128)};
+        WriteAll(folder + QStringLiteral("/big.jpg"), EncodePictureJpeg(big, true));
+        WriteAll(folder + QStringLiteral("/small.jpg"), TestJpeg(90, 60));
+        QString outcome = QStringLiteral("no dialog");
+        QSize shownAtTheEnd;
+        WhenShown<PictureOpenDialog>([&](PictureOpenDialog* dialog) {
+            dialog->setDirectory(folder);
+            outcome = ClickFile(dialog, folder + QStringLiteral("/big.jpg"));
+            if (outcome.isEmpty()) {
+                outcome = ClickFileAndWaitForPreview(dialog, folder + QStringLiteral("/small.jpg"),
+                                                     QSize(90, 60));
+            }
+            QThreadPool::globalInstance()->waitForDone();
+            QTest::qWait(50);  // the late result's signal, had it been shown
+            shownAtTheEnd = dialog->PreviewPane()->pixmap().size();
+            dialog->reject();
+        });
+        m_platform.ChooseOpenFile(nullptr, {QStringLiteral("JPEG (*.jpg)")});
+        QCOMPARE(outcome, QString());
+        QCOMPARE(shownAtTheEnd, QSize(90, 60));
+    }
+
+    // A FIFO is not listed, but a typed name can still point the preview at one: it is refused
+    // without opening it, which would wait for a writer.
+    void previewRefusesWhatIsNotARegularFile() {
+        const QString fifo = m_folder.filePath(QStringLiteral("fifo.jpg"));
+        REQUIRE_SETUP(MakeNode(QStringLiteral("pipe"), fifo));
+        for (const QString& path : {fifo, m_folder.path()}) {
+            const PicturePreview preview = MakePicturePreview(path, 160);
+            QVERIFY(preview.image.isNull());
+            QVERIFY2(preview.problem.contains(QStringLiteral("не является файлом")),
+                     qPrintable(preview.problem));
+        }
+    }
+
+    void cleanupTestCase() {
+        // Every dialog above has been shown, accepted or cancelled, and destroyed.
+        QCOMPARE(FilesUnder(g_configFolder->path()), QStringList());
+    }
+
+    void saveDialogRefusesAFolderThatDoesNotExist() {
+        const QString missing = m_folder.filePath(QStringLiteral("нет такой папки"));
+        QString refusal;
+        bool stayedOpen = false;
+        WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+            dialog->setDirectory(m_folder.path());
+            WhenShown<QMessageBox>([&, dialog](QMessageBox* box) {
+                refusal = box->text();
+                box->accept();
+                stayedOpen = dialog->isVisible();
+                TypeNameAndAccept(dialog, QStringLiteral("Работа"));
+            });
+            TypeNameAndAccept(dialog, QStringLiteral("нет такой папки/Работа"));
+        });
+        const std::optional<QString> chosen = m_platform.ChooseSaveFile(
+            nullptr,
+            {QStringLiteral("Сохранение файла паспорта работы"), QStringLiteral("Passport"),
+             QStringLiteral("Паспорт работы Фестиваля «Вельмора» (*.ewz.xml)"),
+             QStringLiteral("ewz.xml")});
+        QVERIFY2(refusal.contains(QDir::toNativeSeparators(missing)), qPrintable(refusal));
+        QVERIFY(stayedOpen);
+        QCOMPARE(chosen,
+                 std::optional<QString>(m_folder.filePath(QStringLiteral("Работа.ewz.xml"))));
+        QVERIFY(!QFileInfo::exists(missing));
+    }
+
+    void pictureDialogPreviewsTheChosenFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("preview");  // empty: no picture, the pane says why
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("landscape photo")
+            << QStringLiteral("photo.jpg") << QSize(160, 120) << QString();
+        QTest::newRow("small picture keeps its size")
+            << QStringLiteral("small.jpg") << QSize(90, 60) << QString();
+        QTest::newRow("not a JPEG") << QStringLiteral("text.jpg") << QSize()
+                                    << QStringLiteral("не является изображением JPEG");
+    }
+    void pictureDialogPreviewsTheChosenFile() {
+        QFETCH(QString, name);
+        QFETCH(QSize, preview);
+        QFETCH(QString, problem);
+        const QString folder = m_folder.filePath(QStringLiteral("pictures"));
+        QDir().mkpath(folder);
+        WriteAll(folder + QStringLiteral("/photo.jpg"), TestJpeg(1600, 1200));
+        WriteAll(folder + QStringLiteral("/small.jpg"), TestJpeg(90, 60));
+        WriteAll(folder + QStringLiteral("/text.jpg"), "not a picture");
+
+        const QString path = folder + QLatin1Char('/') + name;
+        QString outcome = QStringLiteral("no dialog");
+        WhenShown<PictureOpenDialog>([&](PictureOpenDialog* dialog) {
+            dialog->setDirectory(folder);
+            outcome = ClickFileAndWaitForPreview(dialog, path, preview);
+            dialog->reject();
+        });
+        QCOMPARE(m_platform.ChooseOpenFile(
+                     nullptr, {QStringLiteral("JPEG Image File (*.jpg;*.jpeg) (*.jpg *.jpeg)")}),
+                 std::nullopt);
+        QCOMPARE(outcome, QString());
+        if (!problem.isEmpty()) {
+            QCOMPARE(m_paneText, QStringLiteral("Просмотр недоступен"));
+            QVERIFY2(m_paneToolTip.contains(problem), qPrintable(m_paneToolTip));
+        }
+    }
+};
+
+int main(int argc, char* argv[]) {
+    QTemporaryDir configFolder;
+    g_configFolder = &configFolder;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder.path()));
+    QApplication application(argc, argv);
+    FileDialogsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "file_dialogs_test.moc"
