@@ -207,8 +207,9 @@ private Q_SLOTS:
         const Platform::Message& message = m_platform.messages[0].message;
         QCOMPARE(message.caption, ApplicationTitle());
         QCOMPARE(message.icon, Platform::Icon::Error);
-        QCOMPARE(message.text, QStringLiteral("Не удается создать файл «%1»: папка не найдена.")
-                                   .arg(SavePath(QStringLiteral("missing/a.ewz.xml"))));
+        QCOMPARE(message.text,
+                 QStringLiteral("Не удается создать файл «%1»: папка не найдена.")
+                     .arg(QDir::toNativeSeparators(SavePath(QStringLiteral("missing/a.ewz.xml")))));
         QVERIFY(m_platform.waits.empty());
         QCOMPARE(WorkingFilesLeft(), WorkingFileNames());
     }
