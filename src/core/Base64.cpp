@@ -1,5 +1,6 @@
 #include "Base64.h"
 
+#include <array>
 #include <climits>
 #include <stdexcept>
 
@@ -10,7 +11,7 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 // Reads characters from *position on until one is not skipped; kBase64SkipValue at the end.
 int NextSignificantValue(const char* text, int length, int* position) {
     while (*position < length) {
-        const int value = Base64Value(text[(*position)++]);
+        const int value = kBase64Values[static_cast<unsigned char>(text[(*position)++])];
         if (value != kBase64SkipValue) {
             return value;
         }
@@ -23,6 +24,18 @@ bool DecodeGroups(const char* text, unsigned char* out, int length, int* written
     int position = 0;
     *written = 0;
     while (length - position > 3) {
+        // Four alphabet characters in a row, as nearly every group of a picture's text is: the
+        // same result as the general path below, without its per-character steps.
+        const unsigned char* group = reinterpret_cast<const unsigned char*>(text) + position;
+        const unsigned a = kBase64Values[group[0]], b = kBase64Values[group[1]],
+                       c = kBase64Values[group[2]], d = kBase64Values[group[3]];
+        if ((a | b | c | d) < 64) {
+            out[(*written)++] = static_cast<unsigned char>(((a << 2) | (b >> 4)) & 255);
+            out[(*written)++] = static_cast<unsigned char>(((b << 4) | (c >> 2)) & 255);
+            out[(*written)++] = static_cast<unsigned char>(((c << 6) | d) & 255);
+            position += 4;
+            continue;
+        }
         int slot[4];
         for (int& value : slot) {
             value = NextSignificantValue(text, length, &position);
@@ -49,6 +62,17 @@ bool DecodeGroups(const char* text, unsigned char* out, int length, int* written
 
 }  // namespace
 
+// One look-up per character when a picture's text is decoded.
+constinit const std::array<unsigned char, 256> kBase64Values = [] {
+    std::array<unsigned char, 256> values{};
+    values.fill(kBase64SkipValue);
+    for (int i = 0; i < 64; ++i) {
+        values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+    }
+    values['='] = kBase64PadValue;
+    return values;
+}();
+
 char Base64Char(int value) {
     if (value < 0) {
         return kAlphabet[0];
@@ -56,48 +80,28 @@ char Base64Char(int value) {
     return value >= 63 ? '/' : kAlphabet[value];
 }
 
-int Base64Value(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 'A' && byte <= 'Z') {
-        return byte - 'A';
-    }
-    if (byte >= 'a' && byte <= 'z') {
-        return byte - 'a' + 26;
-    }
-    if (byte >= '0' && byte <= '9') {
-        return byte - '0' + 52;
-    }
-    if (byte == '+') {
-        return 62;
-    }
-    if (byte == '/') {
-        return 63;
-    }
-    return byte == '=' ? kBase64PadValue : kBase64SkipValue;
-}
-
 int Base64Encode(const unsigned char* data, char* out, int count, int groupsPerLine) {
     int written = 0;
     int groups = 0;
     for (int position = 0; position < count;) {
         const unsigned a = data[position++];
-        out[written++] = Base64Char(static_cast<int>(a >> 2));
+        out[written++] = kAlphabet[a >> 2];
         if (position == count) {
-            out[written++] = Base64Char(static_cast<int>((a & 3) << 4));
+            out[written++] = kAlphabet[(a & 3) << 4];
             out[written++] = '=';
             out[written++] = '=';
             break;
         }
         const unsigned b = data[position++];
-        out[written++] = Base64Char(static_cast<int>(((a & 3) << 4) | (b >> 4)));
+        out[written++] = kAlphabet[((a & 3) << 4) | (b >> 4)];
         if (position == count) {
-            out[written++] = Base64Char(static_cast<int>((b & 15) << 2));
+            out[written++] = kAlphabet[(b & 15) << 2];
             out[written++] = '=';
             break;
         }
         const unsigned c = data[position++];
-        out[written++] = Base64Char(static_cast<int>(((b & 15) << 2) | (c >> 6)));
-        out[written++] = Base64Char(static_cast<int>(c & 63));
+        out[written++] = kAlphabet[((b & 15) << 2) | (c >> 6)];
+        out[written++] = kAlphabet[c & 63];
         if (++groups == groupsPerLine) {
             out[written++] = '\n';
             groups = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <array>
 
 // Base64 with the alphabet and pad of RFC 4648 section 4. The encoder can break lines after a
 // number of complete groups; the decoder skips every character outside the alphabet and stops at
@@ -15,8 +16,14 @@ inline constexpr int kBase64SkipValue = 100;
 // The alphabet character of a 6-bit value; 63 or more gives '/', a negative value 'A'.
 char Base64Char(int value);
 
+// The value of every byte, as Base64Value gives it.
+extern const std::array<unsigned char, 256> kBase64Values;
+
 // 0..63 for an alphabet character, kBase64PadValue for '=', kBase64SkipValue for anything else.
-int Base64Value(char c);
+// Inline, since a picture's text is read one character at a time.
+inline int Base64Value(char c) {
+    return kBase64Values[static_cast<unsigned char>(c)];
+}
 
 // Encodes count bytes into out, with a line feed after every groupsPerLine complete three-byte
 // groups (none when groupsPerLine <= 0). out must hold Base64EncodedLength(count, groupsPerLine)

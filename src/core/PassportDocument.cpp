@@ -17,6 +17,9 @@ const QLatin1String kDeclaration("<?xml version=\"1.0\" standalone=\"yes\"?>");
 
 const QLatin1String kFormatVersion("2.2");
 
+// A memo's lines stand on lines of their own in the file.
+constexpr XmlTreeWriter::CrLf kMemoLineBreaks = XmlTreeWriter::CrLf::Literal;
+
 // Memos hold "\n" between lines; the document holds CR LF.
 QString WithCrLfLineBreaks(const QString& text) {
     QString result = text;
@@ -151,16 +154,18 @@ QString BuildPassportXML(const PassportDocumentInput& input, bool forPreview) {
     xml.Attribute(QLatin1String("sz_id"), Number(input.schoolYearId));
     xml.Attribute(QLatin1String("stored"), Number(input.storedUnixTime));
     xml.Attribute(QLatin1String("version"), kFormatVersion);
-    xml.TextElement(QLatin1String("description"), WithCrLfLineBreaks(input.description));
+    xml.TextElement(QLatin1String("description"), WithCrLfLineBreaks(input.description),
+                    kMemoLineBreaks);
     xml.TextElement(QLatin1String("specification"), input.techRequest);
-    xml.TextElement(QLatin1String("manual"), WithCrLfLineBreaks(input.manual));
+    xml.TextElement(QLatin1String("manual"), WithCrLfLineBreaks(input.manual), kMemoLineBreaks);
     WriteSubjects(xml, input);
     WriteAuthors(xml, input);
     WritePublicRelations(xml, input);
     if (!forPreview) {
         WritePicture(xml, input);
     }
-    xml.TextElement(QLatin1String("comment"), Trimmed(WithCrLfLineBreaks(input.notes)));
+    xml.TextElement(QLatin1String("comment"), Trimmed(WithCrLfLineBreaks(input.notes)),
+                    kMemoLineBreaks);
     if (forPreview) {
         WritePicture(xml, input);
     }

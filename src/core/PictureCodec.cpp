@@ -469,6 +469,40 @@ RgbPicture PictureDecoder::State::Decode(PictureSize target, DecodeSettings sett
     return picture;
 }
 
+void PictureDecoder::Verify() {
+    State& s = *m_state;
+    if (s.decoded) {
+        throw AppError(QStringLiteral("Изображение «%1» уже прочитано").arg(Named(s.name)));
+    }
+    s.decoded = true;
+    const bool cmyk = s.IsCmyk();
+    const bool decoded = Guarded(s.errors, [&] {
+        jpeg_decompress_struct& info = s.info;
+        // The same tolerance of a missing end marker as DecodeSampled.
+        s.errors.tolerateEnd = !info.arith_code && !jpeg_has_multiple_scans(&info);
+        info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+        // Every coefficient is still decoded, so damage shows alike; only the inverse transform
+        // and the colour work shrink.
+        info.scale_num = 1;
+        info.scale_denom = 8;
+        info.dct_method = JDCT_IFAST;
+        info.do_fancy_upsampling = FALSE;
+        info.do_block_smoothing = FALSE;
+        jpeg_start_decompress(&info);
+        s.started = true;
+        std::vector<unsigned char> rowBuffer(std::size_t(info.output_width) *
+                                             std::size_t(info.output_components));
+        JSAMPROW row = rowBuffer.data();
+        while (info.output_scanline < info.output_height) {
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_abort_decompress(&info);
+    });
+    if (!decoded) {
+        s.Fail();
+    }
+}
+
 QByteArray EncodePictureJpeg(const RgbPicture& picture, bool progressive) {
     struct Encoder {
         jpeg_compress_struct info{};

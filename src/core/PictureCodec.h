@@ -50,6 +50,11 @@ public:
     // target of Size() is the whole picture. May be called once.
     RgbPicture DecodeSampled(PictureSize target);
 
+    // Reads the whole compressed picture as DecodeSampled(Size()) would, raising the same errors
+    // for damaged or cut data, but keeps no pixels and decodes at an eighth of the size without
+    // smoothing, which is several times faster. May be called once, instead of DecodeSampled.
+    void Verify();
+
     // A small upright picture that fits a square of the given side, for a file dialog's preview:
     // decoded scaled down by libjpeg with its fast settings, then sampled with the centre rule.
     // A picture that fits keeps its size. May be called once, instead of DecodeSampled.

@@ -6,6 +6,7 @@
 
 #include "CodePages.h"
 #include "TrimmedBlanks.h"
+#include "XmlText.h"
 
 namespace {
 
@@ -47,10 +48,11 @@ QString GroupLine(const std::vector<ParticipantRecord>& people, const GroupLines
 
 QString CollectMissingFields(const RequiredInput& input) {
     QStringList lines;
-    if (IsEmptyTrimmed(input.title)) {
+    // Judged as the document will hold them: without the characters XML cannot carry.
+    if (IsEmptyTrimmed(XmlCarriable(input.title))) {
         lines << QStringLiteral(" - Название работы");
     }
-    if (IsEmptyTrimmed(input.description)) {
+    if (IsEmptyTrimmed(XmlCarriable(input.description))) {
         lines << QStringLiteral(" - Описание работы");
     }
     if (input.firstSubjectId == 0) {

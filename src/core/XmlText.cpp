@@ -9,8 +9,10 @@ bool IsXmlChar(char32_t c) {
 
 // Appends carriable text escaped for element content (attribute == false) or a double-quoted
 // attribute.
-void AppendEscaped(QString& out, const QString& carriable, bool attribute) {
-    for (const QChar c : carriable) {
+void AppendEscaped(QString& out, const QString& carriable, bool attribute,
+                   XmlTreeWriter::CrLf crLf = XmlTreeWriter::CrLf::Referenced) {
+    for (qsizetype i = 0; i < carriable.size(); ++i) {
+        const QChar c = carriable.at(i);
         switch (c.unicode()) {
             case '&':
                 out += QLatin1String("&amp;");
@@ -33,9 +35,12 @@ void AppendEscaped(QString& out, const QString& carriable, bool attribute) {
             case '\n':
                 out += attribute ? QLatin1String("&#10;") : QLatin1String("\n");
                 break;
-            case '\r':
-                out += attribute ? QLatin1String("&#13;") : QLatin1String("\r");
+            case '\r': {
+                const bool lineBreak = crLf == XmlTreeWriter::CrLf::Literal &&
+                                       i + 1 < carriable.size() && carriable.at(i + 1) == u'\n';
+                out += attribute || !lineBreak ? QLatin1String("&#13;") : QLatin1String("\r");
                 break;
+            }
             default:
                 out += c;
         }
@@ -72,13 +77,13 @@ void XmlTreeWriter::Attribute(QLatin1String name, const QString& value) {
     m_out += QLatin1Char('"');
 }
 
-void XmlTreeWriter::Text(const QString& text) {
+void XmlTreeWriter::Text(const QString& text, CrLf crLf) {
     const QString carriable = XmlCarriable(text);
     if (carriable.isEmpty()) {
         return;
     }
     CloseStartTag();
-    AppendEscaped(m_out, carriable, false);
+    AppendEscaped(m_out, carriable, false, crLf);
 }
 
 void XmlTreeWriter::EndElement() {
@@ -92,9 +97,9 @@ void XmlTreeWriter::EndElement() {
     }
 }
 
-void XmlTreeWriter::TextElement(QLatin1String name, const QString& text) {
+void XmlTreeWriter::TextElement(QLatin1String name, const QString& text, CrLf crLf) {
     StartElement(name);
-    Text(text);
+    Text(text, crLf);
     EndElement();
 }
 

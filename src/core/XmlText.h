@@ -13,13 +13,19 @@ QString XmlCarriable(const QString& text);
 // carry; "&" and "<" are escaped everywhere, a double quote inside attribute values, and ">" only
 // where element text would otherwise hold "]]>". Line breaks and tabs in attribute values become
 // character references, so that a parser reads the values back exactly.
+//
+// A carriage return in element text is written as a reference too, since a parser reads a literal
+// one as a line feed; only a memo's CR LF line breaks stay literal (its lines are the same either
+// way).
 class XmlTreeWriter {
 public:
+    enum class CrLf { Referenced, Literal };
+
     void StartElement(QLatin1String name);
     void Attribute(QLatin1String name, const QString& value);
-    void Text(const QString& text);
+    void Text(const QString& text, CrLf crLf = CrLf::Referenced);
     void EndElement();
-    void TextElement(QLatin1String name, const QString& text);
+    void TextElement(QLatin1String name, const QString& text, CrLf crLf = CrLf::Referenced);
 
     const QString& Result() const { return m_out; }
 

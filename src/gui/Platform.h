@@ -28,6 +28,12 @@ public:
         QString filter;  // "Description (*.a *.b)"; the dialog shows only the description
     };
 
+    struct OpenPassportRequest {
+        QString title;
+        QString filter;  // "Description (*.ewz.xml)"; the dialog shows only the description
+        QString folder;  // where the dialog starts; empty: the toolkit's choice
+    };
+
     struct SaveFileRequest {
         QString title;
         QString fileName;       // proposed name, no folder
@@ -43,6 +49,10 @@ public:
     // The picture-open dialog; nothing when the user cancels.
     virtual std::optional<QString> ChooseOpenFile(QWidget* parent,
                                                   const OpenFileRequest& request) = 0;
+
+    // The dialog that opens an existing passport file; nothing when the user cancels.
+    virtual std::optional<QString> ChoosePassportFile(QWidget* parent,
+                                                      const OpenPassportRequest& request) = 0;
 
     // The save dialog (asks before overwriting, folder must exist); nothing when the user cancels.
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent,

@@ -121,6 +121,19 @@ std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent, const OpenFil
     return m_lastOpenedFile;
 }
 
+std::optional<QString> QtPlatform::ChoosePassportFile(QWidget* parent,
+                                                      const OpenPassportRequest& request) {
+    QFileDialog dialog(parent, request.title, request.folder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(request.filter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
 std::optional<QString> QtPlatform::ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
     PassportSaveDialog dialog(parent, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -13,6 +13,8 @@ public:
 
     Answer ShowMessage(QWidget* parent, const Message& message) override;
     std::optional<QString> ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) override;
+    std::optional<QString> ChoosePassportFile(QWidget* parent,
+                                              const OpenPassportRequest& request) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) override;
     int ShowModal(QDialog& dialog) override;
     QString PreviewFolder() override;

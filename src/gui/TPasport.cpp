@@ -96,6 +96,7 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
 
     PrepareParticipantControls();
     ConnectHandlers();
+    PrepareOpening();
 }
 
 TPasport::~TPasport() = default;
@@ -147,6 +148,7 @@ void TPasport::ConnectHandlers() {
     on(m_ui->AddImg, &QPushButton::clicked, &TPasport::AddImgClick);
     on(m_ui->DelImg, &QPushButton::clicked, &TPasport::DelImgClick);
     on(m_ui->SaveButton, &QPushButton::clicked, &TPasport::SaveButtonClick);
+    on(m_ui->OpenButton, &QPushButton::clicked, &TPasport::OpenButtonClick);
     on(m_ui->Preview, &QPushButton::clicked, &TPasport::PreviewClick);
 
     BindHelp(m_ui->title, &TPasport::titleClick);
@@ -171,6 +173,9 @@ void TPasport::BindHelp(QWidget* field, void (TPasport::*handler)()) {
 }
 
 bool TPasport::eventFilter(QObject* watched, QEvent* event) {
+    if (HandleFileDrag(watched, event)) {
+        return true;
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
         for (const auto& [field, handler] : m_helpBindings) {
             if (field == watched) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -10,6 +11,8 @@
 #include "PassportTypes.h"
 
 struct PassportDocumentInput;
+struct ReadPassport;
+struct RgbPicture;
 
 namespace Ui {
 class TPasport;
@@ -74,8 +77,14 @@ public:
     void DelImgClick();
 
     // Commands.
+    void OpenButtonClick();
     void SaveButtonClick();
     void PreviewClick();
+
+    // Replaces the passport in the window with the one in the file, after asking when the window
+    // holds input; a file that cannot be read or is refused leaves the window as it was. The open
+    // command and a dropped passport file end here.
+    void OpenPassportFile(const QString& path);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,8 +114,30 @@ private:
     void DeleteParticipant(const ParticipantList& list);
     void StoreParticipantName(const ParticipantList& list, int field);
     void SetParticipantNamesUsable(const ParticipantList& list, bool usable);
+    // Fills the lists as adding their records one after another leaves them.
+    void LoadParticipants(const std::vector<ParticipantRecord>& authors,
+                          const std::vector<ParticipantRecord>& teachers, int leaderIndex);
+    void LoadParticipantList(const ParticipantList& list,
+                             const std::vector<ParticipantRecord>& records, int leaderIndex);
+
+    // --- sections ---
+    // Shows the titles of FSubjectIds in the labels subj1 to subj5.
+    void ShowAssignedSubjects();
+
+    // --- opening: private helpers and state ---
+    void PrepareOpening();
+    bool HoldsInput() const;
+    void LoadPassport(const ReadPassport& passport);
+    bool IsOnPicturePage(const QWidget* target, QPointF position) const;
+    // Takes a dragged passport file anywhere and a JPEG on the picture page; true when handled.
+    bool HandleFileDrag(QObject* target, QEvent* event);
 
     // --- picture: private helpers and state ---
+    bool PicturePresent() const;
+    // Adds the picture from a JPEG file, as a file chosen with "Добавить" is added.
+    void AddPicture(const QString& path);
+    // Shows a picture whose area has its size, and keeps its Base64 text.
+    void ShowPicture(const RgbPicture& picture, const QString& base64);
     // Gives WorkImg and its bitmap the size, top-left corner fixed; the old content stays where
     // it overlaps, the rest is white.
     void ResizePictureArea(int width, int height);
@@ -129,4 +160,5 @@ private:
     TForm1* m_form1 = nullptr;
     std::function<qint64()> m_clock;
     std::vector<std::pair<QObject*, void (TPasport::*)()>> m_helpBindings;
+    QString m_lastPassportFolder;  // where a passport was last saved or opened in this run
 };

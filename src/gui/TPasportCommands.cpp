@@ -61,6 +61,7 @@ void TPasport::SaveButtonClick() {
     }
 
     WritePassportFile(path, BuildPassportXML(GatherDocumentInput(), false));
+    m_lastPassportFolder = QFileInfo(path).absolutePath();
     WritePreviewTemplate(FolderOf(path));
 
     for (int check = 0; check < kSaveChecks; ++check) {

@@ -42,9 +42,7 @@ PassportDocumentInput TPasport::GatherDocumentInput() const {
     input.subjectIds = FSubjectIds;
     input.schoolYearId = FSchoolYearId;
 
-    // A picture is present exactly while its add button has been disabled; the window's own
-    // enabled state (a modal dialog above it, say) must not count.
-    input.picturePresent = m_ui->AddImg->testAttribute(Qt::WA_ForceDisabled);
+    input.picturePresent = PicturePresent();
     input.pictureBase64 = m_ui->ImgBase64->text();
     const QPixmap picture = m_ui->WorkImg->pixmap();
     const QSize pictureSize = picture.isNull() ? m_ui->WorkImg->size() : picture.size();

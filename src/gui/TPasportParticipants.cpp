@@ -1,5 +1,6 @@
 #include <QSignalBlocker>
 #include <QValidator>
+#include <algorithm>
 #include <span>
 
 #include "CodePages.h"
@@ -283,4 +284,47 @@ void TPasport::SetParticipantNamesUsable(const ParticipantList& list, bool usabl
         edit->setReadOnly(!usable);
         SetFieldColour(edit, usable ? FieldColour::Window : FieldColour::ButtonFace);
     }
+}
+
+void TPasport::LoadParticipants(const std::vector<ParticipantRecord>& authors,
+                                const std::vector<ParticipantRecord>& teachers, int leaderIndex) {
+    LoadParticipantList(AuthorList(), authors, -1);
+    LoadParticipantList(TeacherList(), teachers, leaderIndex);
+}
+
+void TPasport::LoadParticipantList(const ParticipantList& list,
+                                   const std::vector<ParticipantRecord>& records, int leaderIndex) {
+    {
+        // Nothing may be loaded or stored while the entries are replaced.
+        const QSignalBlocker quiet(list.list);
+        list.list->clear();
+        for (const ParticipantRecord& record : records) {
+            list.list->addItem(QString::fromLatin1(record.id));
+        }
+    }
+    std::fill(list.records.begin(), list.records.end(), ParticipantRecord{});
+    std::copy_n(records.begin(), std::min(records.size(), list.records.size()),
+                list.records.begin());
+    const int count = list.list->count();
+    if (list.leader != nullptr) {
+        list.leader->clear();
+        for (const ParticipantRecord& record : records) {
+            list.leader->addItem(QString::fromLatin1(record.id));
+        }
+        list.leader->setCurrentIndex(leaderIndex);
+        list.leaderLabel->setEnabled(count > 0);
+        list.leader->setEnabled(count > 0);
+    }
+    list.group->setTitle(QStringLiteral("%1 (%2)").arg(list.groupTitle).arg(count));
+    list.add->setEnabled(count < int(list.records.size()));
+    list.remove->setEnabled(false);
+    SetParticipantNamesUsable(list, false);
+    if (count == 0) {
+        for (QLineEdit* edit : list.names) {
+            edit->clear();
+        }
+        return;
+    }
+    // Adding the entries one after another leaves the last one selected, its names ready.
+    SelectParticipantRow(list, count - 1);
 }

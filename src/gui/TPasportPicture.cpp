@@ -29,7 +29,11 @@ void TPasport::AddImgClick() {
     if (!chosen) {
         return;
     }
-    PictureDecoder decoder(*chosen);
+    AddPicture(*chosen);
+}
+
+void TPasport::AddPicture(const QString& file) {
+    PictureDecoder decoder(file);
     const PictureSize upright = decoder.Size();
     const PictureSize size = FitPictureSize(upright.width, upright.height);
     // The area takes the fitted size before decoding, and keeps it when decoding fails.
@@ -47,20 +51,24 @@ void TPasport::AddImgClick() {
                                       "его текст Base64 длиннее %1 знаков")
                            .arg(m_ui->ImgBase64->maxLength()));
     }
-    const QImage image(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
-                       QImage::Format_RGB888);
-    m_ui->WorkImg->setPixmap(QPixmap::fromImage(image));
-    SetPicturePresent(true);
     // The text is set before the working file is written: a picture shown as present while a
     // failed write kept the earlier text ("Base64" or empty) would put that text into the saved
     // passport as its picture. The text is of exactly the bytes written below.
-    m_ui->ImgBase64->setText(QString::fromLatin1(text));
+    ShowPicture(picture, QString::fromLatin1(text));
 
     const QString path = m_platform.PreviewFolder() + QLatin1String(kPreviewPictureName);
     WriteFileReplacing(path, jpeg);
     if (!QFileInfo::exists(path)) {
         throw AppError(WriteErrorMessage());
     }
+}
+
+void TPasport::ShowPicture(const RgbPicture& picture, const QString& base64) {
+    const QImage image(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
+                       QImage::Format_RGB888);
+    m_ui->WorkImg->setPixmap(QPixmap::fromImage(image));
+    SetPicturePresent(true);
+    m_ui->ImgBase64->setText(base64);
 }
 
 void TPasport::DelImgClick() {
@@ -80,6 +88,11 @@ void TPasport::ResizePictureArea(int width, int height) {
     painter.drawPixmap(0, 0, m_ui->WorkImg->pixmap());
     painter.end();
     m_ui->WorkImg->setPixmap(resized);
+}
+
+bool TPasport::PicturePresent() const {
+    // The window's own enabled state (a modal dialog above it, say) must not count.
+    return m_ui->AddImg->testAttribute(Qt::WA_ForceDisabled);
 }
 
 void TPasport::SetPicturePresent(bool present) {

@@ -52,6 +52,7 @@ std::vector<QWidget*> TPasport::TabChain() const {
         ui.Notes,
         ui.Memo2,
         // The bottom row.
+        ui.OpenButton,
         ui.Preview,
         ui.SaveButton,
     };

@@ -126,6 +126,34 @@ LanguageChoice TSubjects::CurrentLanguages() const {
     return choice;
 }
 
+void TSubjects::ShowChoice(const std::array<int, kSubjectSlots>& ids,
+                           const LanguageChoice& languages) {
+    // From the state of no choice, in which every main and language box is enabled, as the clicks
+    // that make a choice start from it.
+    for (QCheckBox* box : m_boxes) {
+        if (box != nullptr) {
+            box->setChecked(false);
+            box->setEnabled(true);
+        }
+    }
+    const bool anyLanguage =
+        languages.russian || languages.english || languages.german || languages.other;
+    for (const int id : ids) {
+        if (IsAssignableSubjectId(id) && (id != kLinguisticsSubjectId || anyLanguage)) {
+            Box(id)->setChecked(true);
+        }
+    }
+    m_ui->CheckBox25->setChecked(languages.russian);
+    m_ui->CheckBox26->setChecked(languages.english);
+    m_ui->CheckBox27->setChecked(languages.german);
+    m_ui->CheckBox28->setChecked(languages.other);
+    ApplyOtherLanguageField();
+    if (languages.other) {
+        m_ui->subjectLingvoOtherEdit->setText(languages.otherTitle);
+    }
+    SubjectCheckBoxClick();
+}
+
 int TSubjects::CheckedMainCount() const {
     int count = 0;
     for (int id = kFirstMainSubjectId; id <= kLastMainSubjectId; ++id) {

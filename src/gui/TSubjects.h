@@ -29,6 +29,12 @@ public:
     // them goes stale.
     LanguageChoice CurrentLanguages() const;
 
+    // Puts the boxes as the user's clicks leave them for the assigned ids and languages of an
+    // opened passport, every box enabled as the rules say. Linguistics is checked only with a
+    // language, as the rules tie the two; a passport that holds it without one (the dialog was
+    // changed and closed without "Выбрать") leaves it unchecked here.
+    void ShowChoice(const std::array<int, kSubjectSlots>& ids, const LanguageChoice& languages);
+
     // Click handlers, bound to the users' clicks only (QAbstractButton::clicked): each sets the
     // states its rule asks for from code and then runs the next rule itself.
     void SubjectCheckBoxClick();

@@ -1,5 +1,6 @@
 // ewz id: completes identifier bodies with their check digits, or checks identifiers, exactly as
 // the passport program judges an identifier typed into its dialog.
+#include <QCommandLineParser>
 #include <QIODevice>
 #include <QTextStream>
 #include <algorithm>
@@ -58,13 +59,24 @@ bool ReportValue(bool checking, const QString& value) {
 }  // namespace
 
 int RunIdCommand(const QStringList& arguments) {
-    const bool checking = !arguments.isEmpty() && arguments.first() == QLatin1String("--check");
-    const QStringList values = checking ? arguments.mid(1) : arguments;
-    const bool optionAmongValues = std::any_of(values.begin(), values.end(), [](const QString& v) {
-        return v.startsWith(QLatin1String("--"));
-    });
-    if (values.isEmpty() || optionAmongValues) {
-        return kUsageExitCode;
+    QCommandLineParser parser;
+    // Options stand before the values; a value such as "--check" after them is a mistake.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("check identifiers"));
+    parser.addOption(check);
+    if (!ParseCommandArguments(parser, QStringLiteral("id"), arguments)) {
+        return 0;
+    }
+    const bool checking = parser.isSet(check);
+    const QStringList values = parser.positionalArguments();
+    for (const QString& value : values) {
+        if (value.startsWith(QLatin1String("--"))) {
+            throw UsageError{QStringLiteral("параметр «%1» стоит после значений").arg(value)};
+        }
+    }
+    if (values.isEmpty()) {
+        throw UsageError{checking ? QStringLiteral("не указан ни один ID")
+                                  : QStringLiteral("не указано ни одно начало ID")};
     }
     bool allPassed = true;
     for (const QString& value : values) {

@@ -1,4 +1,5 @@
 // ewz picture IN.jpg OUT.jpg: the work picture exactly as the passport program prepares it.
+#include <QCommandLineParser>
 #include <cstdio>
 
 #include "AppError.h"
@@ -7,13 +8,18 @@
 #include "WorkingFiles.h"
 
 int RunPictureCommand(const QStringList& arguments) {
-    if (arguments.size() != 2) {
-        return kUsageExitCode;
+    QCommandLineParser parser;
+    if (!ParseCommandArguments(parser, QStringLiteral("picture"), arguments)) {
+        return 0;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 2) {
+        throw UsageError{QStringLiteral("нужны два файла: исходный рисунок и файл для записи")};
     }
     try {
-        PictureDecoder decoder(arguments[0]);
+        PictureDecoder decoder(files[0]);
         const PreparedPicture prepared = PreparePicture(decoder);
-        WriteFileReplacing(arguments[1], prepared.jpeg);
+        WriteFileReplacing(files[1], prepared.jpeg);
     } catch (const AppError& error) {
         const QString text = StandardExceptionText(error.message()) + QLatin1Char('\n');
         std::fputs(text.toUtf8().constData(), stderr);

@@ -2,14 +2,42 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
-// A command returns this for arguments it cannot use; main then prints UsageText() to stderr.
+class QCommandLineParser;
+
+// The exit code of a usage error: main prints the error's line and then UsageText() to stderr.
 inline constexpr int kUsageExitCode = 2;
 
+// A wrong argument, with a one-line Russian message naming it.
+struct UsageError {
+    QString message;
+};
+
 QString UsageText();
+
+// The help of one command; nothing for a name that is not a command.
+std::optional<QString> CommandHelpText(const QString& command);
+
+// The parser's error in Russian (QCommandLineParser words its errors in English).
+QString RussianParseError(const QCommandLineParser& parser);
+
+// Parses a command's arguments (those after its name). Returns false when its help was asked for,
+// after printing it to stdout. Throws UsageError.
+bool ParseCommandArguments(QCommandLineParser& parser, const QString& command,
+                           const QStringList& arguments);
 
 // ewz id BODY... | ewz id --check ID... ("-" reads one value per line from stdin).
 int RunIdCommand(const QStringList& arguments);
 
 // ewz picture IN.jpg OUT.jpg: prepares a picture exactly as the program does.
 int RunPictureCommand(const QStringList& arguments);
+
+// ewz check PATH... [--format json]: every problem of every passport, and across them.
+int RunCheckCommand(const QStringList& arguments);
+
+// ewz export PATH... --works FILE.csv --people FILE.csv: the committee's tables.
+int RunExportCommand(const QStringList& arguments);
+
+// ewz render PATH... [-o DIR]: each passport's page, as the preview builds it.
+int RunRenderCommand(const QStringList& arguments);

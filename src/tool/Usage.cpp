@@ -1,3 +1,9 @@
+// The texts of ewz --help and ewz help COMMAND, and the parsing shared by the commands.
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <cstdio>
+
+#include "Progress.h"
 #include "ToolCommands.h"
 
 QString UsageText() {
@@ -7,7 +13,114 @@ QString UsageText() {
         "  ewz id --check ID...       check identifiers (XXX-XXX-XXX, nine digits, or digits\n"
         "                             with spaces) and print their stored form\n"
         "  ewz picture IN.jpg OUT.jpg prepare a work picture as the passport program does\n"
-        "A value \"-\" reads one value per line from standard input, skipping blank lines.\n"
-        "Each value gives one line, in order. Exit code: 0 when every value passed, 1 when\n"
-        "any failed, 2 with this text.\n");
+        "  ewz check PATH... [--format text|json]\n"
+        "                             check passports and folders of passports (*.ewz.xml)\n"
+        "  ewz export PATH... [--works FILE.csv] [--people FILE.csv]\n"
+        "                             write the works and people tables for the database\n"
+        "  ewz render PATH... [-o DIR]\n"
+        "                             write each passport's page NAME.ewz.xhtml\n"
+        "  ewz help [COMMAND]         show this text or the help of a command\n"
+        "  ewz --version              show the version\n"
+        "Exit code: 0 when everything passed, 1 when anything failed, 2 with this text.\n");
+}
+
+std::optional<QString> CommandHelpText(const QString& command) {
+    if (command == QLatin1String("id")) {
+        return QStringLiteral(
+            "usage: ewz id BODY...\n"
+            "       ewz id --check ID...\n"
+            "Completes seven-digit bodies with their two check digits, or checks identifiers\n"
+            "(XXX-XXX-XXX, nine digits, or digits with spaces) and prints their stored form,\n"
+            "exactly as the passport program judges an identifier typed into its dialog.\n"
+            "A value \"-\" reads one value per line from standard input, skipping blank lines.\n"
+            "Each value gives one line, in order. Exit code: 0 when every value passed, 1 when\n"
+            "any failed, 2 on a usage error.\n");
+    }
+    if (command == QLatin1String("picture")) {
+        return QStringLiteral(
+            "usage: ewz picture IN.jpg OUT.jpg\n"
+            "Writes the work picture exactly as the passport program prepares a chosen JPEG:\n"
+            "turned upright, scaled to fit 300 x 300, encoded at quality 90.\n"
+            "Exit code: 0 when written, 1 when the picture cannot be used, 2 on a usage error.\n");
+    }
+    if (command == QLatin1String("check")) {
+        return QStringLiteral(
+            "usage: ewz check PATH... [--format text|json]\n"
+            "Checks each passport; a folder is searched recursively for *.ewz.xml, its files\n"
+            "in name order. Every problem is given with its code:\n"
+            "  not-xml       not well-formed XML or not UTF-8\n"
+            "  not-passport  not a passport of this format\n"
+            "  missing       what the save command would ask to fill in\n"
+            "  limit         a value past its field's limit, more than 10 authors or 3 teachers\n"
+            "  check-digits  an identifier whose check digits are wrong\n"
+            "  sections      sections that the section dialog cannot produce\n"
+            "  picture       a picture that is not a JPEG or larger than 300 x 300\n"
+            "  same-person   one identifier with different names in different passports\n"
+            "  same-work     the same title (case and blanks aside) and the same authors\n"
+            "  unreadable    a file or folder that cannot be read\n"
+            "--format text (the default) prints \"file: problem\" lines and a summary;\n"
+            "--format json prints one JSON object per passport and line:\n"
+            "  {\"file\": PATH, \"problems\": [{\"code\": CODE, \"detail\": TEXT}]}\n"
+            "Exit code: 0 when no problem was found, 1 when any was, 2 on a usage error.\n");
+    }
+    if (command == QLatin1String("export")) {
+        return QStringLiteral(
+            "usage: ewz export PATH... [--works FILE.csv] [--people FILE.csv]\n"
+            "Writes the tables that the committee imports: one row per passport (--works) and\n"
+            "one row per author and teacher (--people); at least one of them is needed.\n"
+            "CSV in UTF-8 with a byte-order mark, \";\" between fields, CR LF between rows.\n"
+            "Files that are not passports are left out and listed on standard error.\n"
+            "Exit code: 0 when every file was exported, 1 when any was left out or a table\n"
+            "could not be written, 2 on a usage error.\n");
+    }
+    if (command == QLatin1String("render")) {
+        return QStringLiteral(
+            "usage: ewz render PATH... [-o DIR]\n"
+            "Writes each passport's page, NAME.ewz.xhtml for NAME.ewz.xml, as the preview\n"
+            "builds it through the stored stylesheet, beside the passport or into DIR, so that\n"
+            "any browser shows it.\n"
+            "Exit code: 0 when every page was written, 1 when any was not, 2 on a usage error.\n");
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QString DashedOption(const QString& name) {
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+}  // namespace
+
+QString RussianParseError(const QCommandLineParser& parser) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        return QStringLiteral("неизвестный параметр «%1»").arg(DashedOption(unknown.first()));
+    }
+    const QString english = parser.errorText();
+    const QRegularExpressionMatch quoted =
+        QRegularExpression(QStringLiteral("'([^']*)'")).match(english);
+    const QString option = quoted.hasMatch() ? quoted.captured(1) : QString();
+    if (english.startsWith(QLatin1String("Missing value"))) {
+        return QStringLiteral("параметру «%1» нужно значение").arg(option);
+    }
+    if (english.startsWith(QLatin1String("Unexpected value"))) {
+        return QStringLiteral("параметр «%1» не принимает значения").arg(option);
+    }
+    return english;
+}
+
+bool ParseCommandArguments(QCommandLineParser& parser, const QString& command,
+                           const QStringList& arguments) {
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("show this command's help"));
+    parser.addOption(help);
+    if (!parser.parse(QStringList{QStringLiteral("ewz ") + command} + arguments)) {
+        throw UsageError{RussianParseError(parser)};
+    }
+    if (parser.isSet(help)) {
+        Print(stdout, CommandHelpText(command).value_or(UsageText()));
+        return false;
+    }
+    return true;
 }

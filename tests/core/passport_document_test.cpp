@@ -7,6 +7,7 @@
 #include "Base64.h"
 #include "CodePages.h"
 #include "PassportDocument.h"
+#include "PassportFiles.h"
 #include "TestFiles.h"
 #include "XmlChecks.h"
 
@@ -15,11 +16,6 @@ Q_DECLARE_METATYPE(PassportDocumentInput)
 namespace {
 
 constexpr qint64 kStored = 1384000000;  // 2013-11-09, a fixed clock
-
-ParticipantRecord Person(const char* id, const QString& surname, const QString& name,
-                         const QString& patronymic) {
-    return {QByteArray(id), ToWindows1251(surname), ToWindows1251(name), ToWindows1251(patronymic)};
-}
 
 PassportDocumentInput EmptyPassport() {
     PassportDocumentInput input;
@@ -299,6 +295,18 @@ void PassportDocumentTest::tree_data() {
         << QStringList{QStringLiteral("<manual>  one\r\ntwo\r\n\r\n</manual>"),
                        QStringLiteral("<specification>  kept  </specification>"),
                        QStringLiteral("<email>a@b.example</email>")}
+        << QStringList{};
+
+    // A parser reads a literal CR in text as a line feed; only a memo's CR LF may stand as it is.
+    PassportDocumentInput returns = EmptyPassport();
+    returns.techRequest = QStringLiteral("a\r\nb\rc");
+    returns.phone = QStringLiteral("1\r2");
+    returns.manual = QStringLiteral("x\r\ny\nz");
+    QTest::newRow("carriage returns")
+        << returns << false
+        << QStringList{QStringLiteral("<specification>a&#13;\nb&#13;c</specification>"),
+                       QStringLiteral("<phone>1&#13;2</phone>"),
+                       QStringLiteral("<manual>x\r\ny\r\nz</manual>")}
         << QStringList{};
 }
 

@@ -49,6 +49,13 @@ void SaveChecksTest::missingFields_data() {
     QTest::newRow("blank title and description")
         << input << QStringLiteral(" - Название работы\n - Описание работы\n");
 
+    // The document drops what XML cannot carry; a title of nothing else would be written empty.
+    input = Complete();
+    input.title = QStringLiteral(" ") + QChar(0xFFFE) + QStringLiteral(" ");
+    input.description = QString(QChar(0xFFFF)) + QChar(0xD800);
+    QTest::newRow("title and description of characters XML cannot carry")
+        << input << QStringLiteral(" - Название работы\n - Описание работы\n");
+
     input = Complete();
     input.firstSubjectId = 0;
     QTest::newRow("no section") << input << QStringLiteral(" - Не задан ни один раздел\n");

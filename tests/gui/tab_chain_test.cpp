@@ -104,8 +104,9 @@ private Q_SLOTS:
         }
         ShowPageByClick(page);
 
-        const QStringList round = pageChain + QStringList{QStringLiteral("Preview"),
-                                                          QStringLiteral("SaveButton"), kTabStrip};
+        const QStringList round =
+            pageChain + QStringList{QStringLiteral("OpenButton"), QStringLiteral("Preview"),
+                                    QStringLiteral("SaveButton"), kTabStrip};
         // Twice round, so that the wrap from the bottom row to the tab strip is walked too.
         QCOMPARE(Walk(true, int(round.size() * 2)), round + round);
 

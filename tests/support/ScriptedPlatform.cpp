@@ -25,6 +25,12 @@ std::optional<QString> ScriptedPlatform::ChooseOpenFile(QWidget*, const OpenFile
     return TakeFront(openFileAnswers, std::optional<QString>());
 }
 
+std::optional<QString> ScriptedPlatform::ChoosePassportFile(QWidget*,
+                                                            const OpenPassportRequest& request) {
+    passportFileRequests.push_back(request);
+    return TakeFront(passportFileAnswers, std::optional<QString>());
+}
+
 std::optional<QString> ScriptedPlatform::ChooseSaveFile(QWidget*, const SaveFileRequest& request) {
     saveFileRequests.push_back(request);
     return TakeFront(saveFileAnswers, std::optional<QString>());

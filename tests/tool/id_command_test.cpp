@@ -120,7 +120,10 @@ void IdCommandTest::outcomes() {
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, out);
     if (err == "usage") {
-        QVERIFY2(run.err.startsWith("usage:\n  ewz id BODY..."), run.err.constData());
+        // One line naming the mistake, then the usage.
+        QVERIFY2(run.err.startsWith("ewz: "), run.err.constData());
+        QVERIFY2(run.err.mid(run.err.indexOf('\n') + 1).startsWith("usage:\n  ewz id BODY..."),
+                 run.err.constData());
     } else {
         QCOMPARE(run.err, err);
     }

@@ -1,0 +1,289 @@
+#include "PassportXml.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlschemas.h>
+
+#include <QRegularExpression>
+
+#include "PassportSchema.h"
+
+namespace {
+
+// More schema violations than this say nothing new; the count of the rest is given instead.
+constexpr int kMaxSchemaProblems = 30;
+
+QString Quoted(const QString& text) {
+    return QStringLiteral("«%1»").arg(text);
+}
+
+// What one parse collects besides the document: its own refusals and libxml2's first error.
+struct ParseState {
+    bool doctype = false;
+    bool tooDeep = false;
+    int depth = 0;
+    int refusalLine = 0;
+    bool haveError = false;
+    int errorCode = 0;
+    int errorLine = 0;
+    QString errorMessage;
+};
+
+ParseState& StateOf(void* userData) {
+    return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(userData)->_private);
+}
+
+// A DOCTYPE is where entities and external subsets are declared; a passport has none, so the
+// parse ends right at the declaration, before its internal subset is read.
+void RefuseDoctype(void* userData, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    ParseState& state = StateOf(userData);
+    state.doctype = true;
+    state.refusalLine = xmlSAX2GetLineNumber(context);
+    xmlStopParser(context);
+}
+
+void StartElement(void* userData, const xmlChar* localName, const xmlChar* prefix,
+                  const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                  int attributeCount, int defaultedCount, const xmlChar** attributes) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    ParseState& state = StateOf(userData);
+    if (++state.depth > kMaxPassportDepth) {
+        state.tooDeep = true;
+        state.refusalLine = xmlSAX2GetLineNumber(context);
+        xmlStopParser(context);
+        return;
+    }
+    xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces,
+                          attributeCount, defaultedCount, attributes);
+}
+
+void EndElement(void* userData, const xmlChar* localName, const xmlChar* prefix,
+                const xmlChar* uri) {
+    --StateOf(userData).depth;
+    xmlSAX2EndElementNs(userData, localName, prefix, uri);
+}
+
+// libxml2 releases differ in the constness of the error; the handler takes either.
+template <typename Error>
+void CollectParseError(void* userData, Error* error) {
+    ParseState& state = StateOf(userData);
+    if (state.haveError || error == nullptr || error->level < XML_ERR_ERROR) {
+        return;
+    }
+    state.haveError = true;
+    state.errorCode = error->code;
+    state.errorLine = error->line;
+    state.errorMessage = QString::fromUtf8(error->message ? error->message : "").trimmed();
+}
+
+// The parse error in Russian where libxml2's wording is known; its own words otherwise.
+QString ParseErrorDetail(const ParseState& state) {
+    switch (state.errorCode) {
+        case XML_ERR_DOCUMENT_EMPTY:
+            return state.errorMessage.contains(QLatin1String("empty"))
+                       ? QStringLiteral("файл пуст")
+                       : QStringLiteral("в файле нет разметки XML");
+        case XML_ERR_INVALID_CHAR:
+        case XML_ERR_INVALID_ENCODING:
+            return QStringLiteral(
+                "в тексте есть знак, недопустимый в XML, или текст не в "
+                "кодировке UTF-8");
+        case XML_ERR_UNDECLARED_ENTITY:
+        case XML_WAR_UNDECLARED_ENTITY:
+            return QStringLiteral("ссылка на неизвестную сущность (%1)").arg(state.errorMessage);
+        case XML_ERR_TAG_NAME_MISMATCH:
+            return QStringLiteral("конечный тег не совпадает с начальным (%1)")
+                .arg(state.errorMessage);
+        case XML_ERR_DOCUMENT_END:
+            return QStringLiteral("после корневого элемента стоит что-то еще");
+        default:
+            return QStringLiteral("нарушена разметка XML (%1)").arg(state.errorMessage);
+    }
+}
+
+// The schema as the reader validates with it: the pattern of the picture's data URI is checked by
+// the reader itself (see PassportContent.cpp), since libxml2's regular expressions take longer over
+// its 400,000 characters than all the rest of the validation. Every other rule stands as written.
+QByteArray SchemaAsValidated() {
+    QByteArray schema(PassportSchemaText, PassportSchemaTextLength);
+    const QByteArray pictureFacet =
+        QByteArrayLiteral(R"(<xs:pattern value="data:image/jpeg;base64,[A-Za-z0-9+/=\s]*"/>)");
+    if (schema.count(pictureFacet) != 1) {
+        throw std::logic_error("the passport schema's picture pattern has changed");
+    }
+    return schema.replace(pictureFacet, QByteArray());
+}
+
+xmlSchemaPtr SharedPassportSchema() {
+    // Parsed once per process; validation contexts only read it, so threads share it.
+    static const xmlSchemaPtr schema = [] {
+        xmlInitParser();
+        const QByteArray text = SchemaAsValidated();
+        xmlSchemaParserCtxtPtr parser =
+            xmlSchemaNewMemParserCtxt(text.constData(), int(text.size()));
+        xmlSchemaPtr parsed = xmlSchemaParse(parser);
+        xmlSchemaFreeParserCtxt(parser);
+        return parsed;
+    }();
+    return schema;
+}
+
+struct SchemaErrors {
+    std::vector<PassportProblem>* problems;
+    int count = 0;
+};
+
+// libxml2 words a schema violation as "Element 'x'[, attribute 'y']: reason"; the place and the
+// reason are put into Russian.
+QString SchemaErrorDetail(const QString& message) {
+    static const QRegularExpression place(
+        QStringLiteral("^Element '([^']*)'(?:, attribute '([^']*)')?: (.*)$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression value(QStringLiteral("[Tt]he value '([^']*)'|^'([^']*)' is"));
+    static const QRegularExpression attribute(QStringLiteral("The attribute '([^']*)'"));
+    static const QRegularExpression expected(
+        QStringLiteral("Expected is (?:one of )?\\( ([^)]*) \\)"));
+
+    const QRegularExpressionMatch where = place.match(message);
+    if (!where.hasMatch()) {
+        return QStringLiteral("не соответствует формату паспорта (%1)").arg(message);
+    }
+    QString text = QStringLiteral("элемент %1").arg(Quoted(where.captured(1)));
+    if (where.capturedLength(2) > 0) {
+        text += QStringLiteral(", атрибут %1").arg(Quoted(where.captured(2)));
+    }
+    const QString reason = where.captured(3);
+    const QRegularExpressionMatch valueMatch = value.match(reason);
+    const QRegularExpressionMatch attributeMatch = attribute.match(reason);
+    const QRegularExpressionMatch expectedMatch = expected.match(reason);
+    const QString expectedText =
+        expectedMatch.hasMatch()
+            ? QStringLiteral(" (ожидается %1)").arg(Quoted(expectedMatch.captured(1)))
+            : QString();
+    if (reason.contains(QLatin1String("required but missing"))) {
+        return text + QStringLiteral(": нет обязательного атрибута %1")
+                          .arg(Quoted(attributeMatch.captured(1)));
+    }
+    if (reason.contains(QLatin1String("is not allowed")) && attributeMatch.hasMatch()) {
+        return text + QStringLiteral(": атрибут %1 здесь не допускается")
+                          .arg(Quoted(attributeMatch.captured(1)));
+    }
+    if (reason.contains(QLatin1String("Missing child"))) {
+        return text + QStringLiteral(": не хватает вложенного элемента") + expectedText;
+    }
+    if (reason.contains(QLatin1String("not expected"))) {
+        return text + QStringLiteral(": элемент здесь не допускается") + expectedText;
+    }
+    if (reason.contains(QLatin1String("Character content"))) {
+        return text + QStringLiteral(": текст внутри этого элемента не допускается");
+    }
+    if (reason.contains(QLatin1String("Element content is not allowed"))) {
+        return text + QStringLiteral(": вложенные элементы здесь не допускаются");
+    }
+    if (reason.contains(QLatin1String("No matching global declaration"))) {
+        return text + QStringLiteral(": корневым должен быть элемент «velmora»");
+    }
+    if (valueMatch.hasMatch()) {
+        const QString bad = valueMatch.capturedLength(1) > 0 || valueMatch.captured(2).isNull()
+                                ? valueMatch.captured(1)
+                                : valueMatch.captured(2);
+        return text + QStringLiteral(": значение %1 не допускается").arg(Quoted(bad));
+    }
+    return text + QStringLiteral(": не соответствует формату паспорта (%1)").arg(reason);
+}
+
+template <typename Error>
+void CollectSchemaError(void* userData, Error* error) {
+    auto& errors = *static_cast<SchemaErrors*>(userData);
+    if (error == nullptr || error->level < XML_ERR_ERROR) {
+        return;
+    }
+    if (++errors.count > kMaxSchemaProblems) {
+        return;
+    }
+    const QString message = QString::fromUtf8(error->message ? error->message : "").trimmed();
+    const PassportProblem problem{PassportProblemKind::NotPassport, error->line,
+                                  SchemaErrorDetail(message)};
+    // libxml2 reports some violations twice in a row.
+    std::vector<PassportProblem>& problems = *errors.problems;
+    if (!problems.empty() && problems.back().line == problem.line &&
+        problems.back().detail == problem.detail) {
+        --errors.count;
+        return;
+    }
+    problems.push_back(problem);
+}
+
+}  // namespace
+
+void XmlDocFree::operator()(_xmlDoc* doc) const {
+    xmlFreeDoc(doc);
+}
+
+XmlDocPtr ParseUntrustedXml(const QByteArray& bytes, std::vector<PassportProblem>& problems) {
+    SharedPassportSchema();  // initialises libxml2 once
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
+                                                                         &xmlFreeParserCtxt);
+    if (!context) {
+        throw std::bad_alloc();
+    }
+    ParseState state;
+    context->_private = &state;
+    xmlSAXHandler* sax = context->sax;
+    sax->internalSubset = &RefuseDoctype;
+    sax->externalSubset = nullptr;
+    sax->startElementNs = &StartElement;
+    sax->endElementNs = &EndElement;
+    sax->serror = &CollectParseError;
+    sax->warning = nullptr;
+    sax->error = nullptr;
+    sax->fatalError = nullptr;
+
+    // No XML_PARSE_NOENT (entities stay unexpanded), no DTD loading or validation, no network.
+    constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOWARNING;
+    XmlDocPtr doc(xmlCtxtReadMemory(context.get(), bytes.constData(), int(bytes.size()),
+                                    "passport.ewz.xml", nullptr, kOptions));
+    if (state.doctype || state.tooDeep) {
+        const QString detail =
+            state.doctype
+                ? QStringLiteral("файл содержит объявление DOCTYPE, а в паспорте его не бывает")
+                : QStringLiteral("элементы вложены глубже %1 уровней").arg(kMaxPassportDepth);
+        problems.push_back({PassportProblemKind::NotPassport, state.refusalLine, detail});
+        return {};
+    }
+    if (!doc || !context->wellFormed || state.haveError) {
+        problems.push_back({PassportProblemKind::NotXml, state.errorLine,
+                            state.haveError ? ParseErrorDetail(state)
+                                            : QStringLiteral("файл не разобран как XML")});
+        return {};
+    }
+    return doc;
+}
+
+bool ValidatePassportSchema(_xmlDoc* doc, std::vector<PassportProblem>& problems) {
+    const xmlSchemaPtr schema = SharedPassportSchema();
+    if (schema == nullptr) {
+        throw std::logic_error("the compiled-in passport schema does not parse");
+    }
+    std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> validator(
+        xmlSchemaNewValidCtxt(schema), &xmlSchemaFreeValidCtxt);
+    if (!validator) {
+        throw std::bad_alloc();
+    }
+    SchemaErrors errors{&problems};
+    xmlSchemaSetValidStructuredErrors(validator.get(), &CollectSchemaError, &errors);
+    const int result = xmlSchemaValidateDoc(validator.get(), doc);
+    if (errors.count > kMaxSchemaProblems) {
+        problems.push_back(
+            {PassportProblemKind::NotPassport, 0,
+             QStringLiteral("и еще нарушений формата: %1").arg(errors.count - kMaxSchemaProblems)});
+    }
+    if (result != 0 && errors.count == 0) {
+        problems.push_back({PassportProblemKind::NotPassport, 0,
+                            QStringLiteral("документ не соответствует формату паспорта")});
+    }
+    return result == 0;
+}

@@ -1,0 +1,190 @@
+// ewz check: every problem of every passport given, and the problems across them.
+#include <QCommandLineParser>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <cstdio>
+
+#include "CrossChecks.h"
+#include "OrderedRun.h"
+#include "PictureGeometry.h"
+#include "Progress.h"
+#include "SaveChecks.h"
+#include "ToolCommands.h"
+#include "ToolRead.h"
+
+namespace {
+
+struct Checked {
+    std::vector<ToolProblem> problems;
+    std::optional<CrossChecks::Keys> keys;  // present for a passport the cross checks compare
+};
+
+// The lines that the save command would list, one problem each.
+void AddMissing(const PassportDocumentInput& input, std::vector<ToolProblem>& problems) {
+    const RequiredInput required{input.title, input.description, input.subjectIds[0], input.authors,
+                                 input.teachers};
+    const QStringList lines =
+        CollectMissingFields(required).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QString field = line.startsWith(QLatin1String(" - ")) ? line.mid(3) : line;
+        problems.push_back(
+            {QStringLiteral("missing"), QStringLiteral("нужно заполнить: %1").arg(field)});
+    }
+}
+
+// The program writes no picture larger than 300 × 300; the window would scale such a one down.
+void AddLargePicture(const ReadPassport& passport, std::vector<ToolProblem>& problems) {
+    const PictureSize size = passport.picture.fileSize;
+    if (size.width > kPictureAreaSide || size.height > kPictureAreaSide) {
+        problems.push_back(
+            {QStringLiteral("picture"), QStringLiteral("картинка %1 × %2 больше %3 × %3 точек")
+                                            .arg(size.width)
+                                            .arg(size.height)
+                                            .arg(kPictureAreaSide)});
+    }
+}
+
+Checked CheckOne(const WalkedPath& walked) {
+    ToolRead read = ReadWalkedPassport(walked, PassportReading::VerdictOnly);
+    Checked checked;
+    checked.problems = std::move(read.problems);
+    if (read.passport && !read.structural) {
+        AddLargePicture(*read.passport, checked.problems);
+        AddMissing(read.passport->input, checked.problems);
+        checked.keys = CrossChecks::KeysOf(*read.passport);
+    }
+    return checked;
+}
+
+// The paths of a run, packed: a path costs its UTF-8 bytes and an offset, whatever the count.
+class PathList {
+public:
+    void Add(const QString& path) {
+        m_bytes += path.toUtf8();
+        m_ends.push_back(m_bytes.size());
+    }
+    QString At(std::size_t index) const {
+        const qsizetype begin = index == 0 ? 0 : m_ends[index - 1];
+        return QString::fromUtf8(m_bytes.constData() + begin, m_ends[index] - begin);
+    }
+    std::size_t Count() const { return m_ends.size(); }
+
+private:
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_ends;
+};
+
+// What a run found: the paths in order and the problems of the files that have any.
+struct Findings {
+    PathList paths;
+    std::map<int, std::vector<ToolProblem>> problems;
+
+    std::size_t ProblemCount() const {
+        std::size_t count = 0;
+        for (const auto& [file, list] : problems) {
+            count += list.size();
+        }
+        return count;
+    }
+};
+
+void PrintText(const Findings& findings) {
+    for (const auto& [file, problems] : findings.problems) {
+        const QString path = findings.paths.At(std::size_t(file));
+        for (const ToolProblem& problem : problems) {
+            // One line a problem, also when the parser's reason runs over several.
+            Print(stdout, QStringLiteral("%1: %2 [%3]\n")
+                              .arg(path, problem.detail.simplified(), problem.code));
+        }
+    }
+    const std::size_t files = findings.paths.Count();
+    Print(stdout, QStringLiteral("Проверено файлов: %1; без замечаний: %2; с замечаниями: %3; "
+                                 "замечаний всего: %4.\n")
+                      .arg(files)
+                      .arg(files - findings.problems.size())
+                      .arg(findings.problems.size())
+                      .arg(findings.ProblemCount()));
+}
+
+void PrintJsonLines(const Findings& findings) {
+    static const std::vector<ToolProblem> kNone;
+    for (std::size_t file = 0; file < findings.paths.Count(); ++file) {
+        const auto found = findings.problems.find(int(file));
+        QJsonArray problems;
+        for (const ToolProblem& problem :
+             found == findings.problems.end() ? kNone : found->second) {
+            problems.append(QJsonObject{{QStringLiteral("code"), problem.code},
+                                        {QStringLiteral("detail"), problem.detail}});
+        }
+        const QJsonObject line{{QStringLiteral("file"), findings.paths.At(file)},
+                               {QStringLiteral("problems"), problems}};
+        QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact);
+        bytes += '\n';
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    }
+}
+
+// The names of a file's persons, read again for the details of a finding across files.
+CrossChecks::Names NamesFromFile(const QString& path) {
+    const ToolRead read = ReadWalkedPassport({path, {}}, PassportReading::VerdictOnly);
+    return read.passport ? CrossChecks::NamesOf(*read.passport) : CrossChecks::Names();
+}
+
+}  // namespace
+
+int RunCheckCommand(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("text or json"),
+                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    parser.addOption(format);
+    if (!ParseCommandArguments(parser, QStringLiteral("check"), arguments)) {
+        return 0;
+    }
+    const QString formatName = parser.value(format);
+    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
+        throw UsageError{
+            QStringLiteral("неизвестный формат «%1»: нужен text или json").arg(formatName)};
+    }
+    const QStringList paths = parser.positionalArguments();
+    if (paths.isEmpty()) {
+        throw UsageError{QStringLiteral("не указан ни один файл или папка")};
+    }
+
+    // The cross checks need every passport before any can be reported, so the run is kept: the
+    // paths, the problems of the files that have any, and the numbers the cross checks compare.
+    Findings findings;
+    CrossChecks cross;
+    Progress progress(QStringLiteral("Проверено"));
+    PassportFiles files(paths);
+    OrderedRun<Checked>::Run(files, CheckOne, [&](const WalkedPath& walked, Checked& checked) {
+        const int index = int(findings.paths.Count());
+        findings.paths.Add(QDir::toNativeSeparators(walked.path));
+        if (checked.keys) {
+            cross.Add(index, *checked.keys);
+        }
+        if (!checked.problems.empty()) {
+            findings.problems[index] = std::move(checked.problems);
+        }
+        progress.Step();
+    });
+    const auto pathOf = [&](int file) { return findings.paths.At(std::size_t(file)); };
+    const auto namesOf = [&](int file) {
+        return NamesFromFile(QDir::fromNativeSeparators(pathOf(file)));
+    };
+    for (auto& [index, problems] : cross.Problems(pathOf, namesOf)) {
+        std::vector<ToolProblem>& own = findings.problems[index];
+        own.insert(own.end(), problems.begin(), problems.end());
+    }
+    progress.Clear();
+
+    if (formatName == QLatin1String("json")) {
+        PrintJsonLines(findings);
+    } else {
+        PrintText(findings);
+    }
+    std::fflush(stdout);
+    return findings.problems.empty() ? 0 : 1;
+}
