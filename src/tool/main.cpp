@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Progress.h"
+#include "RegexJit.h"
 #include "StandardStreams.h"
 #include "ToolCommands.h"
 
@@ -80,6 +81,7 @@ int Run(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    AvoidRegexJitWhereThreadsCannotEndWithIt();
     QCoreApplication application(argc, argv);
     PrepareStandardStreams();
     try {
