@@ -12,21 +12,9 @@ rm -rf "$work" && mkdir -p "$shots"
 (cd "$work" && unzip -q "$zip")
 program_dir=$(find "$work" -maxdepth 1 -type d -name 'velmora-passport-*')
 
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY=":$display"
-sleep 1
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-stop() {
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-}
-trap stop EXIT
+# shellcheck source=windows/wine-session.sh
+source windows/wine-session.sh
+wine_session_start "$work"
 [ -n "${SMOKE_DEBUG:-}" ] && set -x
 "$wine" wineboot --init >/dev/null 2>&1
 
@@ -65,7 +53,8 @@ shot() {  # shot WINDOW NAME
 
 title="Фестиваль «Вельмора» - Электронный паспорт работы (2013 / 2014) v.2.2.2"
 start=$(date +%s%N)
-(cd "$program_dir" && "$wine" velmora-passport.exe >"$work/program.log" 2>&1 &)
+# The program runs until Wine is stopped at the end; the shell that started it says nothing then.
+(cd "$program_dir" && "$wine" velmora-passport.exe >"$work/program.log" 2>&1 &) 2>/dev/null
 main=$(window_named "$title") || { echo "FAILED: no window titled '$title'"; exit 1; }
 echo "window after $((($(date +%s%N) - start) / 1000000)) ms"
 eval "$(xdotool getwindowgeometry --shell "$main")"
