@@ -10,10 +10,11 @@ inline constexpr char kPreviewPictureName[] = "preview.ewz.jpg";
 inline constexpr char kPreviewDocumentName[] = "preview.ewz.xml";
 inline constexpr char kPreviewStylesheetName[] = "preview.ewz.xsl";
 
-// The folder of the working files, ending with a separator. On Windows it is the user's temporary
-// folder; elsewhere it is "velmora-passport" in the user's runtime folder, created with mode 0700
-// and refused when it is a link or belongs to someone else, so that nobody can plant files or links
-// there. Raises AppError when the folder cannot be made safe.
+// The folder of the working files, ending with a separator: "velmora-passport" in the user's
+// runtime folder (on Windows the user's temporary folder), created private to the user (mode 0700;
+// on Windows an access list that admits the user alone) and refused when it is a link or belongs
+// to someone else, so that nobody can plant files or links there. Raises AppError when the folder
+// cannot be made safe.
 QString PreviewFolder();
 
 // The same folder under an explicit parent (tests use a temporary parent).

@@ -32,5 +32,10 @@ QFont FormFont() {
     Q_UNUSED(prepared);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
+#ifdef Q_OS_WIN
+    // Windows lays text out with the font's own widths (DirectWrite), not GDI's widths rounded to
+    // whole pixels, which make a pre-broken help line too wide for its memo and wrap it again.
+    font.setHintingPreference(QFont::PreferNoHinting);
+#endif
     return font;
 }

@@ -1,7 +1,6 @@
 #include "QtPlatform.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -9,13 +8,9 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QThread>
-#include <QUrl>
 
 #include "FileDialogs.h"
 #include "WorkingFiles.h"
-#ifndef Q_OS_WIN
-#include "DocumentOpener.h"
-#endif
 
 namespace {
 
@@ -175,12 +170,5 @@ void QtPlatform::Wait(int milliseconds) {
 }
 
 void QtPlatform::OpenDocument(const QString& path) {
-#ifdef Q_OS_WIN
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-#else
-    if (!m_opener) {
-        m_opener = std::make_unique<DocumentOpener>();
-    }
-    m_opener->Open(path);
-#endif
+    m_shell.Open(QApplication::activeWindow(), path);
 }

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <memory>
-
+#include "DesktopShell.h"
 #include "Platform.h"
-
-class DocumentOpener;
 
 // The platform layer of the real program: Qt's message boxes and file dialogs, the private working
 // folder, a wait that keeps the windows painted, and the desktop's default programs.
@@ -26,5 +23,5 @@ public:
 
 private:
     QString m_lastOpenedFile;  // the picture dialog starts where the user last chose a file
-    std::unique_ptr<DocumentOpener> m_opener;  // made at the first opening
+    DesktopShell m_shell;
 };

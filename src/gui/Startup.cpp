@@ -38,11 +38,17 @@ void PrepareApplication(QApplication& application) {
     }
     application.setWindowIcon(icon);
     ApplyPassportStyle();
-    // Qt's buttons and file dialogs speak Russian like the rest of the program.
+    // Qt's buttons and file dialogs speak Russian like the rest of the program. A program unpacked
+    // with its own Qt (the Windows folder) keeps the translation beside it; an installed one uses
+    // the system's Qt translations.
     auto* translator = new QTranslator(&application);
-    if (translator->load(QStringLiteral("qtbase_ru"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(translator);
+    for (const QString& folder :
+         {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+          QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (translator->load(QStringLiteral("qtbase_ru"), folder)) {
+            QApplication::installTranslator(translator);
+            break;
+        }
     }
 }
 

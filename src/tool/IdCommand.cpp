@@ -52,7 +52,7 @@ bool ReportValue(bool checking, const QString& value) {
     const QString message =
         checking ? QStringLiteral("Введен ошибочный ID")
                  : QStringLiteral("Ошибочное начало ID: нужны семь цифр, первая не 0");
-    std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fputs((message + QLatin1Char('\n')).toUtf8().constData(), stderr);
     return false;
 }
 

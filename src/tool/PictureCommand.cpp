@@ -22,7 +22,7 @@ int RunPictureCommand(const QStringList& arguments) {
         WriteFileReplacing(files[1], prepared.jpeg);
     } catch (const AppError& error) {
         const QString text = StandardExceptionText(error.message()) + QLatin1Char('\n');
-        std::fputs(text.toLocal8Bit().constData(), stderr);
+        std::fputs(text.toUtf8().constData(), stderr);
         return 1;
     }
     return 0;

@@ -7,6 +7,8 @@
 #include <map>
 
 #include "Progress.h"
+#include "RegexJit.h"
+#include "StandardStreams.h"
 #include "ToolCommands.h"
 
 namespace {
@@ -79,7 +81,9 @@ int Run(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    AvoidRegexJitWhereThreadsCannotEndWithIt();
     QCoreApplication application(argc, argv);
+    PrepareStandardStreams();
     try {
         return Run(QCoreApplication::arguments());
     } catch (const UsageError& error) {

@@ -1,3 +1,4 @@
+#include <QStringDecoder>
 #include <QTest>
 
 #include "CodePages.h"
@@ -9,6 +10,7 @@ private Q_SLOTS:
     void windows1251_data();
     void windows1251();
     void everyAssignedByteRoundTrips();
+    void tablesAgreeWithTheSystemConverter();
     void oemRoundTrip_data();
     void oemRoundTrip();
     void bestFit_data();
@@ -66,6 +68,25 @@ void CodePagesTest::everyAssignedByteRoundTrips() {
         } else {
             QCOMPARE(ToWindows1251(text), one);
         }
+    }
+}
+
+// The built-in tables against ICU's converters, where Qt has them (Debian's Qt does).
+void CodePagesTest::tablesAgreeWithTheSystemConverter() {
+    QStringDecoder windows1251("windows-1251", QStringDecoder::Flag::Stateless);
+    QStringDecoder cp866("IBM866", QStringDecoder::Flag::Stateless);
+    if (!windows1251.isValid() || !cp866.isValid()) {
+        QSKIP("this Qt has no ICU converters to compare the built-in tables with");
+    }
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const char c = static_cast<char>(byte);
+        const QString system1251 = windows1251.decode(QByteArrayView(&c, 1));
+        const bool unassigned =
+            system1251 == QString(QChar(0xFFFD)) || system1251.at(0).unicode() < 0xA0;
+        QCOMPARE(FromWindows1251(QByteArray(1, c)),
+                 unassigned ? QString(QChar(0xFFFD)) : system1251);
+        const QString system866 = cp866.decode(QByteArrayView(&c, 1));
+        QCOMPARE(ThroughOemCodePage(system866), system866);
     }
 }
 

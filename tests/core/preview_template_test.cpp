@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "AppError.h"
+#include "FileSystemChecks.h"
 #include "PreviewTemplate.h"
 #include "TestFiles.h"
 #include "XmlChecks.h"
@@ -87,7 +88,10 @@ void PreviewTemplateTest::replacesLinkWithoutFollowingIt() {
     targetFile.write("keep me");
     targetFile.close();
     const QString path = folder.filePath(QStringLiteral("preview.ewz.xsl"));
-    QVERIFY(QFile::link(target, path));
+    const QString whyNot = MakeSymbolicLink(target, path);
+    if (!whyNot.isEmpty()) {
+        QSKIP(qPrintable(whyNot));
+    }
     WritePreviewTemplate(folder.path() + QLatin1Char('/'));
     QCOMPARE(ReadAll(target), QByteArray("keep me"));
     QVERIFY(!QFileInfo(path).isSymLink());

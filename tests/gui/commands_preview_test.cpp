@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "ApplicationTitle.h"
+#include "FileSystemChecks.h"
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"
 #include "ScriptedPlatform.h"
@@ -126,7 +127,10 @@ private Q_SLOTS:
         for (const char* name : {kPreviewDocumentName, kPreviewStylesheetName, kPreviewPageName}) {
             const QString target = elsewhere.filePath(QLatin1String(name));
             WriteAll(target, "not yours");
-            QVERIFY(QFile::link(target, WorkingFile(name)));
+            const QString whyNot = MakeSymbolicLink(target, WorkingFile(name));
+            if (!whyNot.isEmpty()) {
+                QSKIP(qPrintable(whyNot));
+            }
         }
         Preview();
         QVERIFY(m_platform.messages.empty());

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -10,6 +8,7 @@
 #include <QTest>
 
 #include "ApplicationTitle.h"
+#include "FileSystemChecks.h"
 #include "FindControl.h"
 #include "PassportDocument.h"
 #include "PassportWindowFixture.h"
@@ -147,8 +146,8 @@ private Q_SLOTS:
         QCOMPARE(m_platform.waits, std::vector<int>{1000});
         QCOMPARE(m_platform.messages.size(), size_t(1));
         const Platform::Message& message = m_platform.messages[0].message;
-        QCOMPARE(message.text,
-                 QStringLiteral("Электронный паспорт работы успешно сохранен как: ") + path);
+        QCOMPARE(message.text, QStringLiteral("Электронный паспорт работы успешно сохранен как: ") +
+                                   QDir::toNativeSeparators(path));
         QCOMPARE(message.caption, QStringLiteral("Паспорт сохранен"));
         QCOMPARE(message.icon, Platform::Icon::Information);
         QCOMPARE(leftWhileConfirming, WorkingFileNames());
@@ -171,7 +170,8 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(path), ExpectedPassport());
         QVERIFY(!QFileInfo::exists(SavePath(QStringLiteral("Версия 2.0"))));
         QCOMPARE(m_platform.messages.back().message.text,
-                 QStringLiteral("Электронный паспорт работы успешно сохранен как: ") + path);
+                 QStringLiteral("Электронный паспорт работы успешно сохранен как: ") +
+                     QDir::toNativeSeparators(path));
     }
 
     // The dialog asked about the name typed, not about the one with the suffix.
@@ -207,8 +207,9 @@ private Q_SLOTS:
         const Platform::Message& message = m_platform.messages[0].message;
         QCOMPARE(message.caption, ApplicationTitle());
         QCOMPARE(message.icon, Platform::Icon::Error);
-        QCOMPARE(message.text, QStringLiteral("Не удается создать файл «%1»: папка не найдена.")
-                                   .arg(SavePath(QStringLiteral("missing/a.ewz.xml"))));
+        QCOMPARE(message.text,
+                 QStringLiteral("Не удается создать файл «%1»: папка не найдена.")
+                     .arg(QDir::toNativeSeparators(SavePath(QStringLiteral("missing/a.ewz.xml")))));
         QVERIFY(m_platform.waits.empty());
         QCOMPARE(WorkingFilesLeft(), WorkingFileNames());
     }
@@ -232,7 +233,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         FillRequired();
         const QString pipe = SavePath(pipeName);
-        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        REQUIRE_SETUP(MakeNode(QStringLiteral("pipe"), pipe));
         m_platform.saveFileAnswers.push_back(SavePath(QStringLiteral("a.ewz.xml")));
         Save();
         QCOMPARE(m_platform.messages.size(), size_t(1));

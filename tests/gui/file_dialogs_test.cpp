@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -21,6 +19,7 @@
 #include <functional>
 
 #include "FileDialogs.h"
+#include "FileSystemChecks.h"
 #include "PictureCodec.h"
 #include "QtPlatform.h"
 #include "TestFiles.h"
@@ -168,7 +167,7 @@ private Q_SLOTS:
     // without opening it, which would wait for a writer.
     void previewRefusesWhatIsNotARegularFile() {
         const QString fifo = m_folder.filePath(QStringLiteral("fifo.jpg"));
-        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        REQUIRE_SETUP(MakeNode(QStringLiteral("pipe"), fifo));
         for (const QString& path : {fifo, m_folder.path()}) {
             const PicturePreview preview = MakePicturePreview(path, 160);
             QVERIFY(preview.image.isNull());

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -11,6 +9,7 @@
 #include "ApplicationTitle.h"
 #include "Base64.h"
 #include "FieldColours.h"
+#include "FileSystemChecks.h"
 #include "FindControl.h"
 #include "PassportWindowFixture.h"
 #include "PictureCodec.h"
@@ -296,7 +295,7 @@ void PictureHandlersTest::previewFileCannotBeWritten() {
 // replace it: the handler neither hangs nor changes it.
 void PictureHandlersTest::pipesAreNeitherReadNorReplaced() {
     const QString pipe = m_folder->filePath(QStringLiteral("camera.jpg"));
-    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    REQUIRE_SETUP(MakeNode(QStringLiteral("pipe"), pipe));
     Add(pipe);
     QCOMPARE(LastMessage(), QStringLiteral("Не удается открыть файл изображения «%1»: это не файл, "
                                            "а именованный канал.")
@@ -304,7 +303,7 @@ void PictureHandlersTest::pipesAreNeitherReadNorReplaced() {
     QVERIFY(PictureAbsent());
 
     const QString working = PreviewPicturePath();
-    QVERIFY(::mkfifo(QFile::encodeName(working).constData(), 0600) == 0);
+    REQUIRE_SETUP(MakeNode(QStringLiteral("pipe"), working));
     Add(WriteInput(QStringLiteral("a.jpg"), PatternJpeg(60, 40)));
     QCOMPARE(LastMessage(),
              QStringLiteral("Не удается создать файл «%1»: это не файл, а именованный канал.")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,11 @@ struct EwzRun {
     QByteArray out;
     QByteArray err;
 };
+
+// A path as ewz prints it: with the system's own separators (backslashes on Windows).
+inline QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 inline EwzRun RunEwz(const QStringList& arguments, const QString& workingFolder = QString(),
                      const QByteArray& input = QByteArray()) {

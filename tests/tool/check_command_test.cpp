@@ -176,7 +176,7 @@ void CheckCommandTest::problemCodes() {
     QCOMPARE(run.err, QByteArray());
     const std::vector<Line> lines = JsonLines(run.out);
     QCOMPARE(lines.size(), std::size_t(1));
-    QCOMPARE(lines[0].file, file);
+    QCOMPARE(lines[0].file, Shown(file));
     if (code.isEmpty()) {
         QCOMPARE(lines[0].codes, QStringList());
         return;
@@ -217,9 +217,9 @@ void CheckCommandTest::acrossPassports() {
     QCOMPARE(lines[3].codes, QStringList());
     QVERIFY2(lines[1].details[0].contains(QStringLiteral("Иванова Анна Павловна")) &&
                  lines[1].details[0].contains(QStringLiteral("Иванова Анна Петровна")) &&
-                 lines[1].details[0].contains(Path(QStringLiteral("a.ewz.xml"))),
+                 lines[1].details[0].contains(Shown(Path(QStringLiteral("a.ewz.xml")))),
              qPrintable(lines[1].details[0]));
-    QVERIFY2(lines[0].details[1].contains(Path(QStringLiteral("c.ewz.xml"))),
+    QVERIFY2(lines[0].details[1].contains(Shown(Path(QStringLiteral("c.ewz.xml")))),
              qPrintable(lines[0].details[1]));
 }
 
@@ -242,9 +242,10 @@ void CheckCommandTest::jsonLinesInTheGivenOrder() {
     for (const Line& line : lines) {
         files << line.file;
     }
-    QCOMPARE(files, QStringList({QStringLiteral("single.xml"), QStringLiteral("folder/a.EWZ.XML"),
-                                 QStringLiteral("folder/b.ewz.xml"),
-                                 QStringLiteral("folder/inner/c.ewz.xml")}));
+    QCOMPARE(files,
+             QStringList({QStringLiteral("single.xml"), Shown(QStringLiteral("folder/a.EWZ.XML")),
+                          Shown(QStringLiteral("folder/b.ewz.xml")),
+                          Shown(QStringLiteral("folder/inner/c.ewz.xml"))}));
     QCOMPARE(lines[0].codes, QStringList({QStringLiteral("not-passport")}));
     QCOMPARE(lines[1].codes, QStringList());
 }
@@ -259,7 +260,7 @@ void CheckCommandTest::russianLinesAndSummary() {
                  }));
     const EwzRun run = RunEwz({QStringLiteral("check"), m_folder->path()});
     QCOMPARE(run.exitCode, 1);
-    const QString bad = Path(QStringLiteral("bad.ewz.xml"));
+    const QString bad = Shown(Path(QStringLiteral("bad.ewz.xml")));
     QCOMPARE(QString::fromUtf8(run.out),
              bad + QStringLiteral(": нужно заполнить: Описание работы [missing]\n") + bad +
                  QStringLiteral(": нужно заполнить: Не указан ни один руководитель [missing]\n"

@@ -29,6 +29,11 @@ QByteArray Utf8(const char* text) {
     return QByteArray(text);
 }
 
+// A table whose only slashes are in its file names, as ewz writes it on this system.
+QByteArray TableWithPaths(const char* text) {
+    return Shown(QString::fromUtf8(text)).toUtf8();
+}
+
 }  // namespace
 
 void ExportCommandTest::init() {
@@ -60,28 +65,30 @@ void ExportCommandTest::tablesForTheSpreadsheets() {
     const QByteArray works = ReadAll(Path(QStringLiteral("works.csv")));
     QCOMPARE(
         works,
-        kBom + Utf8("Файл;Название;Разделы;Авторов;Руководителей;ID руководителя для счета;"
-                    "Рисунок;Индекс;Адрес;Телефон;E-mail;Примечание\r\n"
-                    "in/a.ewz.xml;Модель солнечной системы;\"Лингвистика (Русский язык, "
-                    "Немецкий язык, эсперанто); Литературное творчество; В помощь учителю\";1;2;"
-                    "555-000-105;да;123456;\"г. Образцовск, ул. Примерная, д. 1\";"
-                    "+7 (000) 000-00-00;school@example.ru;"
-                    "\"Первая строка\nвторая; с «кавычками» и \"\"прямыми\"\"\"\r\n"
-                    "in/b.ewz.xml;Без картинки;Биология;1;1;765-432-193;нет;123456;"
-                    "\"г. Образцовск, ул. Примерная, д. 1\";+7 (000) 000-00-00;school@example.ru;"
-                    "Примечание\r\n"));
+        kBom + TableWithPaths(
+                   "Файл;Название;Разделы;Авторов;Руководителей;ID руководителя для счета;"
+                   "Рисунок;Индекс;Адрес;Телефон;E-mail;Примечание\r\n"
+                   "in/a.ewz.xml;Модель солнечной системы;\"Лингвистика (Русский язык, "
+                   "Немецкий язык, эсперанто); Литературное творчество; В помощь учителю\";1;2;"
+                   "555-000-105;да;123456;\"г. Образцовск, ул. Примерная, д. 1\";"
+                   "+7 (000) 000-00-00;school@example.ru;"
+                   "\"Первая строка\nвторая; с «кавычками» и \"\"прямыми\"\"\"\r\n"
+                   "in/b.ewz.xml;Без картинки;Биология;1;1;765-432-193;нет;123456;"
+                   "\"г. Образцовск, ул. Примерная, д. 1\";+7 (000) 000-00-00;school@example.ru;"
+                   "Примечание\r\n"));
     const QByteArray people = ReadAll(Path(QStringLiteral("people.csv")));
-    QCOMPARE(people, kBom + Utf8("Файл;Название работы;Роль;ID;Фамилия;Имя;Отчество;Счет\r\n"
-                                 "in/a.ewz.xml;Модель солнечной системы;автор;123-456-798;"
-                                 "Иванова;Анна;Петровна;нет\r\n"
-                                 "in/a.ewz.xml;Модель солнечной системы;руководитель;765-432-193;"
-                                 "Петров;Сергей;Иванович;нет\r\n"
-                                 "in/a.ewz.xml;Модель солнечной системы;руководитель;555-000-105;"
-                                 "Сидорова;Мария;Ильинична;да\r\n"
-                                 "in/b.ewz.xml;Без картинки;автор;123-456-798;Иванова;Анна;"
-                                 "Петровна;нет\r\n"
-                                 "in/b.ewz.xml;Без картинки;руководитель;765-432-193;Петров;"
-                                 "Сергей;Иванович;да\r\n"));
+    QCOMPARE(people,
+             kBom + TableWithPaths("Файл;Название работы;Роль;ID;Фамилия;Имя;Отчество;Счет\r\n"
+                                   "in/a.ewz.xml;Модель солнечной системы;автор;123-456-798;"
+                                   "Иванова;Анна;Петровна;нет\r\n"
+                                   "in/a.ewz.xml;Модель солнечной системы;руководитель;765-432-193;"
+                                   "Петров;Сергей;Иванович;нет\r\n"
+                                   "in/a.ewz.xml;Модель солнечной системы;руководитель;555-000-105;"
+                                   "Сидорова;Мария;Ильинична;да\r\n"
+                                   "in/b.ewz.xml;Без картинки;автор;123-456-798;Иванова;Анна;"
+                                   "Петровна;нет\r\n"
+                                   "in/b.ewz.xml;Без картинки;руководитель;765-432-193;Петров;"
+                                   "Сергей;Иванович;да\r\n"));
 }
 
 void ExportCommandTest::fieldsThatNeedCare_data() {
@@ -125,16 +132,16 @@ void ExportCommandTest::filesThatAreNoPassportsAreLeftOut() {
                               m_folder->path());
     QCOMPARE(run.exitCode, 1);
     const QString err = QString::fromUtf8(run.err);
-    QVERIFY2(err.contains(QStringLiteral("./broken.ewz.xml: не выгружен:")) &&
+    QVERIFY2(err.contains(Shown(QStringLiteral("./broken.ewz.xml: не выгружен:"))) &&
                  err.contains(QStringLiteral("[not-xml]")) &&
-                 err.contains(QStringLiteral("./other.ewz.xml: не выгружен:")) &&
+                 err.contains(Shown(QStringLiteral("./other.ewz.xml: не выгружен:"))) &&
                  err.contains(QStringLiteral("[not-passport]")) &&
                  !err.contains(QStringLiteral("good")) && !err.contains(QStringLiteral("wrong")),
              qPrintable(err));
     const QList<QByteArray> rows = ReadAll(Path(QStringLiteral("works.csv"))).split('\n');
     QCOMPARE(rows.size(), 4);  // header, two passports, the empty rest after the last CR LF
-    QVERIFY(rows[1].startsWith("./good.ewz.xml;"));
-    QVERIFY(rows[2].startsWith("./wrong-id.ewz.xml;"));
+    QVERIFY(rows[1].startsWith(Shown(QStringLiteral("./good.ewz.xml;")).toUtf8()));
+    QVERIFY(rows[2].startsWith(Shown(QStringLiteral("./wrong-id.ewz.xml;")).toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(ExportCommandTest)

@@ -1,11 +1,10 @@
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FileSystemChecks.h"
 #include "PictureCodec.h"
 
 class PictureCommandTest : public QObject {
@@ -178,8 +177,10 @@ void PictureCommandTest::failures() {
             .replace(QLatin1String("$missing"), m_folder->filePath(QStringLiteral("none.jpg")))
             .replace(QLatin1String("$nowhere"), m_folder->filePath(QStringLiteral("no/out.jpg")));
     }
-    err.replace(QLatin1String("$in"), in)
-        .replace(QLatin1String("$missing"), m_folder->filePath(QStringLiteral("none.jpg")));
+    // Messages name files as the system writes paths.
+    err.replace(QLatin1String("$in"), QDir::toNativeSeparators(in))
+        .replace(QLatin1String("$missing"),
+                 QDir::toNativeSeparators(m_folder->filePath(QStringLiteral("none.jpg"))));
     const Run run = RunEwz(arguments);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(QString::fromUtf8(run.err).contains(err), run.err.constData());
@@ -187,22 +188,6 @@ void PictureCommandTest::failures() {
         QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("out.jpg"))));
     }
 }
-
-namespace {
-
-// Makes at path a named pipe, a folder or (root only) a null device node; false when it cannot.
-bool MakeNode(const QString& kind, const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    if (kind == QLatin1String("pipe")) {
-        return ::mkfifo(native.constData(), 0600) == 0;
-    }
-    if (kind == QLatin1String("folder")) {
-        return ::mkdir(native.constData(), 0700) == 0;
-    }
-    return ::geteuid() == 0 && ::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
-}
-
-}  // namespace
 
 // A pipe or a device named like a picture neither blocks the command nor is replaced by its output.
 void PictureCommandTest::pathsThatAreNoFiles_data() {
@@ -227,11 +212,11 @@ void PictureCommandTest::pathsThatAreNoFiles() {
     const QString node = m_folder->filePath(QStringLiteral("node.jpg"));
     const QString picture = m_folder->filePath(QStringLiteral("in.jpg"));
     QVERIFY(Write(picture, Gradient(60, 40, false)));
-    if (!MakeNode(kind, node)) {
-        QSKIP("only root can make a device node");
+    const QString whyNot = MakeNode(kind, node);
+    if (!whyNot.isEmpty()) {
+        QSKIP(qPrintable(whyNot));
     }
-    struct stat before {};
-    QVERIFY(::lstat(QFile::encodeName(node).constData(), &before) == 0);
+    const QString before = NodeState(node);
 
     const Run run = asInput ? RunEwz({QStringLiteral("picture"), node,
                                       m_folder->filePath(QStringLiteral("out.jpg"))})
@@ -240,12 +225,9 @@ void PictureCommandTest::pathsThatAreNoFiles() {
     const QString expected =
         (asInput ? QStringLiteral("Не удается открыть файл изображения «%1»: %2.\n")
                  : QStringLiteral("Не удается создать файл «%1»: %2.\n"))
-            .arg(node, reason);
+            .arg(QDir::toNativeSeparators(node), reason);
     QCOMPARE(QString::fromUtf8(run.err), expected);
-    struct stat after {};
-    QVERIFY(::lstat(QFile::encodeName(node).constData(), &after) == 0);
-    QCOMPARE(after.st_mode, before.st_mode);
-    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(NodeState(node), before);
     QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("out.jpg"))));
 }
 

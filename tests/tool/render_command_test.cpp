@@ -69,13 +69,16 @@ void RenderCommandTest::writesIntoAFolderWithoutOverwritingItsOwnPages() {
                 QStringLiteral("-o"), QStringLiteral("pages/new")},
                m_folder->path());
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out, QByteArray("pages/new/work.ewz.xhtml\npages/new/other.ewz.xhtml\n"));
+    QCOMPARE(
+        run.out,
+        Shown(QStringLiteral("pages/new/work.ewz.xhtml\npages/new/other.ewz.xhtml\n")).toUtf8());
     const QString err = QString::fromUtf8(run.err);
-    QVERIFY2(err.contains(QStringLiteral("second/broken.ewz.xml: страница не записана:")) &&
-                 err.contains(QStringLiteral("[not-xml]")) &&
-                 err.contains(QStringLiteral("second/work.ewz.xml: страница не записана: "
-                                             "страница «pages/new/work.ewz.xhtml» уже записана")),
-             qPrintable(err));
+    QVERIFY2(
+        err.contains(Shown(QStringLiteral("second/broken.ewz.xml: страница не записана:"))) &&
+            err.contains(QStringLiteral("[not-xml]")) &&
+            err.contains(Shown(QStringLiteral("second/work.ewz.xml: страница не записана: "
+                                              "страница «pages/new/work.ewz.xhtml» уже записана"))),
+        qPrintable(err));
     // The first passport of that name keeps its page.
     QCOMPARE(ReadAll(Path(QStringLiteral("pages/new/work.ewz.xhtml"))), PreviewPage(first));
     QCOMPARE(ReadAll(Path(QStringLiteral("pages/new/other.ewz.xhtml"))), PreviewPage(second));

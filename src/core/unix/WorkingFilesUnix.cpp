@@ -1,0 +1,233 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+
+#include "AppError.h"
+#include "WorkingFiles.h"
+#include "WorkingFilesPlatform.h"
+
+// The working files on POSIX systems: a private folder in the user's runtime folder, reached
+// without following links.
+
+namespace {
+
+enum class FileAction { Read, Write };
+
+QString ErrnoReason(int error, FileAction action) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return action == FileAction::Read ? NotFoundReason()
+                                              : QStringLiteral("папка не найдена");
+        case EACCES:
+        case EPERM:
+            return NoAccessReason();
+        case EISDIR:
+            return IsFolderReason();
+        case ENOSPC:
+        case EDQUOT:
+            return DiskFullReason();
+        case EROFS:
+            return QStringLiteral("диск доступен только для чтения");
+        case EIO:
+            return QStringLiteral("ошибка чтения или записи на диске");
+        case ENAMETOOLONG:
+            return QStringLiteral("слишком длинное имя");
+        case ELOOP:
+            return QStringLiteral("слишком много ссылок подряд");
+        default:
+            return QStringLiteral("ошибка системы (%1)")
+                .arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+// What stands at a path that is not a regular file.
+QString KindReason(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return IsFolderReason();
+    }
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("это не файл, а именованный канал");
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return QStringLiteral("это не файл, а устройство");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("это не файл, а сокет");
+    }
+    return NotRegularReason();
+}
+
+// RAII for a POSIX descriptor.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+// A temporary file that is deleted again unless it has become the file it was written for.
+struct TemporaryName {
+    QByteArray name;
+    bool kept = false;
+    ~TemporaryName() {
+        if (!kept) {
+            ::unlink(name.constData());
+        }
+    }
+};
+
+bool WriteWhole(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, std::size_t(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString PreviewFolderIn(const QString& parent) {
+    const QString folder = QDir(parent).absoluteFilePath(QLatin1String(kWorkingFolderName));
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        throw AppError(FolderErrorMessage(folder, ErrnoReason(errno, FileAction::Write)));
+    }
+    // Open without following a link, then judge and mend what was actually opened.
+    Descriptor dir;
+    dir.fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir.fd < 0) {
+        const bool isLink = errno == ELOOP || errno == ENOTDIR;
+        throw AppError(
+            FolderErrorMessage(folder, isLink ? QStringLiteral("это не папка, а ссылка или файл")
+                                              : ErrnoReason(errno, FileAction::Write)));
+    }
+    struct stat status {};
+    if (::fstat(dir.fd, &status) != 0) {
+        throw AppError(FolderErrorMessage(folder, ErrnoReason(errno, FileAction::Write)));
+    }
+    if (status.st_uid != ::geteuid()) {
+        throw AppError(
+            FolderErrorMessage(folder, QStringLiteral("папка принадлежит другому пользователю")));
+    }
+    if ((status.st_mode & 07777) != 0700 && ::fchmod(dir.fd, 0700) != 0) {
+        throw AppError(FolderErrorMessage(folder, ErrnoReason(errno, FileAction::Write)));
+    }
+    return folder + QLatin1Char('/');
+}
+
+QString PreviewFolder() {
+    QString parent = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (parent.isEmpty()) {
+        parent = QDir::tempPath();
+    }
+    return PreviewFolderIn(parent);
+}
+
+void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat existing {};  // stays zero when nothing is at path
+    if (::lstat(native.constData(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISLNK(existing.st_mode)) {
+        // The rename below would put the file in place of a device or a pipe.
+        throw AppError(FileCreateErrorMessage(path, KindReason(existing.st_mode)));
+    }
+    // A file marked read-only (no write bit at all, as even root sees it) or not writable by us.
+    if (S_ISREG(existing.st_mode)) {
+        if ((existing.st_mode & 0222) == 0) {
+            throw AppError(
+                FileCreateErrorMessage(path, QStringLiteral("файл доступен только для чтения")));
+        }
+        if (::access(native.constData(), W_OK) != 0) {
+            throw AppError(FileCreateErrorMessage(path, ErrnoReason(errno, FileAction::Write)));
+        }
+    }
+    // A short temporary name, so that a target name near the file system's limit still works.
+    TemporaryName temporary{QFile::encodeName(QFileInfo(path).absolutePath()) + "/.velmora-XXXXXX"};
+    Descriptor fd;
+    fd.fd = ::mkostemp(temporary.name.data(), O_CLOEXEC);
+    if (fd.fd < 0) {
+        temporary.kept = true;  // nothing was created
+        throw AppError(FileCreateErrorMessage(path, ErrnoReason(errno, FileAction::Write)));
+    }
+    // An earlier file keeps its mode; a new one gets the mode any program would give it (the
+    // temporary file is made 0600).
+    mode_t mode = 0;
+    if (S_ISREG(existing.st_mode)) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    // A late write error (disk full, quota, network file system) must not pass for a saved file.
+    if (!WriteWhole(fd.fd, bytes) || ::fchmod(fd.fd, mode) != 0 || ::fsync(fd.fd) != 0) {
+        throw AppError(FileCreateErrorMessage(path, ErrnoReason(errno, FileAction::Write)));
+    }
+    const int closed = ::close(fd.fd);
+    fd.fd = -1;
+    if (closed != 0 || ::rename(temporary.name.constData(), native.constData()) != 0) {
+        throw AppError(FileCreateErrorMessage(path, ErrnoReason(errno, FileAction::Write)));
+    }
+    temporary.kept = true;
+}
+
+OpenedFile OpenRegularFileForReading(const QString& path) {
+    OpenedFile opened;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    // Judged before it is opened: opening a pipe waits for a writer, opening a device may act on
+    // it.
+    if (::stat(native.constData(), &status) != 0) {
+        opened.reason = ErrnoReason(errno, FileAction::Read);
+        return opened;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        opened.reason = KindReason(status.st_mode);
+        return opened;
+    }
+    // Not blocking, and judged again, in case something else has taken the name meanwhile.
+    Descriptor fd;
+    fd.fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd.fd < 0) {
+        opened.reason = ErrnoReason(errno, FileAction::Read);
+        return opened;
+    }
+    if (::fstat(fd.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        opened.reason = KindReason(status.st_mode);
+        return opened;
+    }
+    const int flags = ::fcntl(fd.fd, F_GETFL);
+    auto file = std::make_unique<QFile>();
+    if (flags < 0 || ::fcntl(fd.fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        !file->open(fd.fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        opened.reason = ErrnoReason(errno, FileAction::Read);
+        return opened;
+    }
+    fd.fd = -1;  // the QFile closes it
+    opened.file = std::move(file);
+    return opened;
+}
+
+void RemoveFileIfPresent(const QString& path) {
+    ::unlink(QFile::encodeName(path).constData());
+}

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows SDK that ./dev windows links against: Qt's qtbase (Core, Gui, Widgets,
+# Test and the Windows, offscreen and image-format plug-ins), libjpeg-turbo, libxml2 and libxslt,
+# each from Debian bookworm's source package with Debian's patches, with MinGW-w64.
+#   windows/build-sdk.sh              build every part missing from the SDK folder
+#   windows/build-sdk.sh qt jpeg ...  build only the parts named (qt, jpeg, xml2, xslt)
+# VELMORA_SDK_JOBS sets the number of parallel compile jobs (default 8).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=windows/sdk-versions.sh
+source "$here/sdk-versions.sh"
+
+prefix=$(velmora_windows_sdk_dir)
+work="$prefix.build"
+jobs=${VELMORA_SDK_JOBS:-8}
+all_parts=(jpeg xml2 xslt qt)
+parts=("$@")
+[ ${#parts[@]} -eq 0 ] && parts=("${all_parts[@]}")
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+apt_needs=(
+  dpkg-dev cmake ninja-build perl nasm
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  qt6-base-dev qt6-base-dev-tools
+)
+
+install_apt_needs() {
+  local missing=()
+  for p in "${apt_needs[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
+    --no-install-recommends "${missing[@]}"
+}
+
+# apt-get source needs a deb-src entry; add one for bookworm main from the machine's own mirror.
+ensure_deb_src() {
+  apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Version:' && return 0
+  local uri
+  # The mirror of a deb822 entry for bookworm itself, or else of a one-line entry.
+  uri=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk -v RS= '
+    /(^|\n)Types:[^\n]*deb/ && /(^|\n)Suites:[^\n]*bookworm( |\n|$)/ {
+      if (match($0, /URIs: *[^ \n]+/)) { u = substr($0, RSTART, RLENGTH); sub(/URIs: */, "", u); print u; exit }
+    }')
+  [ -n "$uri" ] || uri=$(awk '$1=="deb" && $3=="bookworm" {print $2; exit}' /etc/apt/sources.list 2>/dev/null)
+  if [ -z "$uri" ]; then
+    echo "build-sdk: no Debian mirror found in the apt sources to add a deb-src entry for" >&2
+    exit 1
+  fi
+  echo "Adding a deb-src entry for bookworm main ($uri)"
+  as_root tee /etc/apt/sources.list.d/velmora-deb-src.sources >/dev/null <<SOURCES
+Types: deb-src
+URIs: $uri
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+}
+
+# Fetches and unpacks one source package (with Debian's patches applied) into $work/src/<part>,
+# checking that it holds the expected upstream version. Prints the unpacked folder.
+unpack_source() {
+  local package=$1 upstream=$2
+  local dir="$work/src/$package"
+  if [ ! -f "$dir/.unpacked" ]; then
+    rm -rf "$dir" && mkdir -p "$dir"
+    (cd "$dir" && apt-get source --download-only "$package" >/dev/null 2>&1 ||
+       { echo "build-sdk: apt-get source $package failed" >&2; exit 1; })
+    local dsc version
+    dsc=$(ls "$dir"/*.dsc)
+    version=$(awk '/^Version:/{print $2}' "$dsc")
+    case "$version" in
+      "$upstream"* | *:"$upstream"*) ;;
+      *) echo "build-sdk: $package is $version, expected upstream $upstream" >&2; exit 1 ;;
+    esac
+    dpkg-source --no-check -x "$dsc" "$dir/tree" >/dev/null
+    echo "$package $version" >"$dir/.unpacked"
+  fi
+  echo "$dir/tree"
+}
+
+cmake_build_install() {
+  local source=$1 build=$2; shift 2
+  cmake -S "$source" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELMORA_WINDOWS_SDK="$prefix" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON "$@"
+  cmake --build "$build" --parallel "$jobs"
+  cmake --install "$build"
+}
+
+build_jpeg() {
+  local src; src=$(unpack_source libjpeg-turbo "1:$VELMORA_SDK_JPEG")
+  cmake_build_install "$src" "$work/build/jpeg" \
+    -DENABLE_SHARED=ON -DENABLE_STATIC=OFF -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DREQUIRE_SIMD=ON
+}
+
+build_xml2() {
+  local src; src=$(unpack_source libxml2 "$VELMORA_SDK_XML2")
+  # The program reads and writes UTF-8 only, so no iconv or ICU is needed.
+  cmake_build_install "$src" "$work/build/xml2" \
+    -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ZLIB=OFF \
+    -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_TESTS=OFF -DLIBXML2_WITH_PROGRAMS=OFF \
+    -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF
+}
+
+build_xslt() {
+  local src; src=$(unpack_source libxslt "$VELMORA_SDK_XSLT")
+  cmake_build_install "$src" "$work/build/xslt" \
+    -DLIBXSLT_WITH_CRYPTO=OFF -DLIBXSLT_WITH_PYTHON=OFF -DLIBXSLT_WITH_TESTS=OFF \
+    -DLIBXSLT_WITH_PROGRAMS=OFF
+}
+
+build_qt() {
+  local src; src=$(unpack_source qt6-base "$VELMORA_SDK_QT")
+  # Debian's tarball has no src/3rdparty/wintab, hence no tablet events; the Windows platform
+  # plug-in of this release needs desktop OpenGL. Qt's bundled image, font and regex libraries keep
+  # the SDK independent of the other parts. The host tools (moc, rcc, uic) are Debian's.
+  cmake_build_install "$src" "$work/build/qt" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_tabletevent=OFF -DINPUT_opengl=desktop -DFEATURE_opengl_desktop=ON \
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_doubleconversion=OFF
+}
+
+install_apt_needs
+ensure_deb_src
+mkdir -p "$prefix/share/velmora" "$work"
+# The SDK keeps its own copy of the toolchain file, so it does not depend on a checkout.
+toolchain="$prefix/share/velmora/mingw-w64-x86_64.cmake"
+cp "$here/mingw-w64-x86_64.cmake" "$toolchain"
+
+for part in "${parts[@]}"; do
+  [ -f "$work/$part.done" ] && continue
+  start=$(date +%s)
+  echo "== building $part"
+  "build_$part"
+  echo "== $part built in $(($(date +%s) - start)) s"
+  touch "$work/$part.done"
+done
+
+for part in "${all_parts[@]}"; do
+  [ -f "$work/$part.done" ] || exit 0
+done
+{
+  echo "Windows SDK $VELMORA_SDK_VERSION_SET"
+  cat "$work"/src/*/.unpacked
+  x86_64-w64-mingw32-g++-posix --version | head -1
+} >"$prefix/velmora-sdk.txt.new"
+rm -rf "$work"
+mv "$prefix/velmora-sdk.txt.new" "$prefix/velmora-sdk.txt"
+echo "Windows SDK ready in $prefix"

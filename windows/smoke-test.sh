@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Smoke test of the packed Windows program under Wine and Xvfb: unpacks the zip into a fresh Wine
+# prefix (no SDK on the path, so a DLL missing from the zip shows), checks the window's title and
+# client size, and takes a screenshot of every page and dialog into build-windows/smoke/shots/.
+#   windows/smoke-test.sh dist/velmora-passport-<version>-win64.zip
+set -euo pipefail
+zip=$(realpath "$1")
+cd "$(dirname "$0")/.."
+work="$PWD/build-windows/smoke"
+shots="$work/shots"
+rm -rf "$work" && mkdir -p "$shots"
+(cd "$work" && unzip -q "$zip")
+program_dir=$(find "$work" -maxdepth 1 -type d -name 'velmora-passport-*')
+
+# shellcheck source=windows/wine-session.sh
+source windows/wine-session.sh
+wine_session_start "$work"
+[ -n "${SMOKE_DEBUG:-}" ] && set -x
+"$wine" wineboot --init >/dev/null 2>&1
+
+failures=0
+check() {  # check WHAT ACTUAL EXPECTED
+  if [ "$2" = "$3" ]; then
+    echo "ok: $1"
+  else
+    echo "FAILED: $1: got '$2', expected '$3'"
+    failures=$((failures + 1))
+  fi
+}
+
+# Waits for a visible window whose title is exactly $1 and prints its id.
+window_named() {
+  local id
+  for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --class velmora-passport 2>/dev/null); do
+      if [ "$(xdotool getwindowname "$id")" = "$1" ]; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.2
+  done
+  return 1
+}
+click() {  # click WINDOW X Y (in the window's client area)
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 0.7
+}
+shot() {  # shot WINDOW NAME
+  sleep 0.5
+  import -window "$1" "$shots/$2.png"
+}
+
+title="Фестиваль «Вельмора» - Электронный паспорт работы (2013 / 2014) v.2.2.2"
+start=$(date +%s%N)
+# The program runs until Wine is stopped at the end; the shell that started it says nothing then.
+(cd "$program_dir" && "$wine" velmora-passport.exe >"$work/program.log" 2>&1 &) 2>/dev/null
+main=$(window_named "$title") || { echo "FAILED: no window titled '$title'"; exit 1; }
+echo "window after $((($(date +%s%N) - start) / 1000000)) ms"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+check "client area" "${WIDTH}x$HEIGHT" "787x502"
+
+shot "$main" 1-work
+click "$main" 240 73 && shot "$main" 1-work-title-help
+click "$main" 240 140 && shot "$main" 1-work-description-help
+click "$main" 240 238 && shot "$main" 1-work-requirements-help
+click "$main" 240 300 && shot "$main" 1-work-manual-help
+click "$main" 140 405 && shot "$main" 1-work-contacts-help
+click "$main" 179 11 && shot "$main" 2-picture
+click "$main" 292 11 && shot "$main" 3-participants
+click "$main" 413 11 && shot "$main" 4-comments
+
+# The dialogs: sections, the save check's message, the identifier and the picture dialogs.
+click "$main" 70 11
+click "$main" 734 348
+if subjects=$(window_named "Разделы фестиваля, к которым относится работа"); then
+  shot "$subjects" 5-subjects-dialog
+  xdotool key --window "$subjects" alt+F4
+  sleep 1
+else
+  check "section dialog" missing shown
+fi
+click "$main" 729 484
+if incomplete=$(window_named "Неполная информация"); then
+  shot "$incomplete" 6-save-check-message
+  xdotool key --window "$incomplete" Return
+  sleep 1
+else
+  check "save check message" missing shown
+fi
+click "$main" 292 11
+click "$main" 58 193
+if identifier=$(window_named "Добавить"); then
+  shot "$identifier" 7-identifier-dialog
+  xdotool key --window "$identifier" alt+F4
+  sleep 1
+else
+  check "identifier dialog" missing shown
+fi
+click "$main" 179 11
+click "$main" 217 422
+sleep 2
+import -window root "$shots/8-picture-open-dialog.png"
+xdotool key Escape
+sleep 1
+import -window root "$shots/9-after-dialogs.png"
+
+# The preview writes its files into our private folder in the user's temporary folder and asks the
+# shell to open the page (Wine hands it to the desktop's browser, if any).
+click "$main" 615 484
+sleep 3
+import -window root "$shots/10-after-preview.png"
+temp_folder=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/Temp/velmora-passport' | head -1)
+check "preview files in the temporary folder" \
+  "$(cd "${temp_folder:-/nonexistent}" 2>/dev/null && ls | sort | tr '\n' ' ')" \
+  "preview.ewz.xhtml preview.ewz.xml preview.ewz.xsl "
+
+echo "screenshots in $shots"
+[ $failures -eq 0 ]
