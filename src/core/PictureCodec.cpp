@@ -22,11 +22,11 @@
 #include <jpeglib.h>
 #include <jerror.h>
 // clang-format on
-// The decoder's modules, which the sampling drives; upstream libjpeg-turbo does not install it
-// (Debian does), and without it every decode reconstructs whole rows.
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+// The decoder's modules, which the sampling drives; upstream libjpeg-turbo does not install it
+// (Debian does), and without it every decode reconstructs whole rows.
 #if __has_include(<jpegint.h>)
 #include <jpegint.h>
 #define VELMORA_SPARSE_DECODE 1
@@ -332,8 +332,8 @@ private:
         int down = 0;
         int mcuHeight = 1;
         int verticalFactor = 1;
-        jpeg_component_info* info = nullptr;
-        int across = 0;
+        jpeg_component_info* jpegComponent = nullptr;
+        int across = 0;  // how far across the MCU
     };
 
     // The index of the lowest set bit of a nonzero mask.
@@ -476,7 +476,7 @@ private:
         for (unsigned bits = kept; bits != 0; bits &= bits - 1) {
             const int b = LowestBit(bits);
             const McuBlock& block = m_mcuBlocks[std::size_t(b)];
-            jpeg_component_info* component = block.info;
+            jpeg_component_info* component = block.jpegComponent;
             if ((lastColumn && block.across >= component->last_col_width) ||
                 (lastRow && y + block.down >= component->last_row_height)) {
                 continue;
