@@ -1,8 +1,15 @@
-// Measures the add-picture pipeline (decode, sample, encode, Base64) against ImageMagick's
-// `convert IN -sample WxH! -quality 90 OUT` on the same photos, each as a child process, and
-// prints the ratios of wall time and peak memory. The pipeline's time inside a running process
-// (as the window spends it, without loading the program) is shown beside it.
-//   picture_bench [RUNS]     photos are made once with convert and kept in build/bench-data
+// Measures the add-picture pipeline on photos of several kinds, whole process against whole
+// process, in one run:
+//  - `ewz picture IN OUT` (which prepares the picture exactly as the window does) against the
+//    entropy-decoding floor, bench/jpeg_floor on the same libjpeg: the ratio of CPU times is what
+//    the reconstruction, the encoding and loading the program cost beyond Huffman decoding;
+//  - against ImageMagick's `convert IN -sample WxH! -quality 90 OUT`, by CPU time and by wall time
+//    (on a loaded machine ImageMagick's wall time swings with the cost of its page faults), and by
+//    peak memory.
+// The pipeline's wall time inside a running process (as the window spends it, without loading the
+// program) is shown beside them. Each round runs the three programs in turn; every ratio is the
+// median of the rounds' ratios. The last lines name each target that was missed.
+//   picture_bench [ROUNDS]   photos are made once with convert and kept in build/bench-data
 // VELMORA_CONVERT names the convert program (default /usr/bin/convert when present).
 #include <spawn.h>
 #include <sys/resource.h>
@@ -33,27 +40,37 @@ struct Photo {
     int width;
     int height;
     const char* makeOptions;  // after "-size WxH plasma:fractal"
-    double speedTarget;       // how many times faster we must be
+    double floorTarget;       // CPU time at most this many times the floor's; 0: none
+    double speedTarget;       // CPU time of ImageMagick over ours at least this; 0: none
     bool memoryTarget;        // peak memory at most 1/20 of ImageMagick's
 };
 
 const Photo kPhotos[] = {
-    {"photo12.jpg", "12 MP baseline", 4000, 3000, "-sampling-factor 2x2 -quality 92", 2.5, false},
-    {"photo24.jpg", "24 MP baseline", 6000, 4000, "-sampling-factor 2x2 -quality 92", 2.5, false},
-    {"photo48.jpg", "48 MP baseline", 8000, 6000, "-sampling-factor 2x2 -quality 92", 2.5, true},
+    {"photo1.jpg", "1 MP baseline", 1152, 864, "-sampling-factor 2x2 -quality 92", 0, 0, false},
+    {"photo12.jpg", "12 MP baseline", 4000, 3000, "-sampling-factor 2x2 -quality 92", 1.35, 2.5,
+     false},
+    {"photo24.jpg", "24 MP baseline", 6000, 4000, "-sampling-factor 2x2 -quality 92", 0, 2.5,
+     false},
+    {"photo48.jpg", "48 MP baseline", 8000, 6000, "-sampling-factor 2x2 -quality 92", 1.2, 2.5,
+     true},
     {"noisy12.jpg", "12 MP noisy", 4000, 3000,
-     "-attenuate 1.5 +noise Gaussian -sampling-factor 2x2 -quality 92", 2.0, false},
+     "-attenuate 1.5 +noise Gaussian -sampling-factor 2x2 -quality 92", 1.2, 2.0, false},
     {"progressive12.jpg", "12 MP progressive", 4000, 3000,
-     "-sampling-factor 2x2 -quality 92 -interlace JPEG", 1.4, false},
+     "-sampling-factor 2x2 -quality 92 -interlace JPEG", 1.1, 1.4, false},
 };
 
 struct ChildRun {
-    double milliseconds = 0;
+    double milliseconds = 0;     // wall
+    double cpuMilliseconds = 0;  // user and system
     double peakMegabytes = 0;
     bool ok = false;
 };
 
-// Runs a program to its end and reports its own wall time and peak resident memory.
+double Milliseconds(const timeval& time) {
+    return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3;
+}
+
+// Runs a program to its end and reports its own wall and CPU time and peak resident memory.
 ChildRun RunChild(const QStringList& command) {
     std::vector<QByteArray> storage;
     for (const QString& argument : command) {
@@ -77,6 +94,7 @@ ChildRun RunChild(const QStringList& command) {
     ChildRun run;
     run.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.cpuMilliseconds = Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime);
     run.peakMegabytes = double(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kilobytes
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
@@ -144,6 +162,18 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// One figure of each round, and the median over the rounds.
+struct Series {
+    std::vector<double> values;
+    void Add(double value) { values.push_back(value); }
+    double Median() const { return ::Median(values); }
+};
+
+struct Comparison {
+    Series ourCpu, ourWall, ourPeak, floorCpu, theirCpu, theirWall, theirPeak, inProcess;
+    Series floorRatio, cpuSpeed, wallSpeed, memory;  // of each round
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -152,18 +182,23 @@ int main(int argc, char* argv[]) {
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--child")) {
         return RunPipeline(arguments[2], arguments[3]);
     }
-    const int runs = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : 5;
-    const QString self = QCoreApplication::applicationFilePath();
-    const QString data = QDir(QCoreApplication::applicationDirPath())
-                             .absoluteFilePath(QStringLiteral("../bench-data"));
+    const int rounds = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : 11;
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString ewz = here.absoluteFilePath(QStringLiteral("../ewz"));
+    const QString floor = here.absoluteFilePath(QStringLiteral("jpeg_floor"));
+    const QString data = here.absoluteFilePath(QStringLiteral("../bench-data"));
     QDir().mkpath(data);
     const QString convert = ConvertProgram();
-    std::printf("ImageMagick: %s; %d runs each, medians\n", qPrintable(convert), runs);
-
-    bool allMet = true;
-    std::printf("%-18s %8s %8s %8s %7s %8s %7s %8s %8s %7s  %s\n", "photo", "file MB", "ours ms",
-                "IM ms", "speed", "in-proc", "speed", "ours MB", "IM MB", "memory",
-                "targets (processes)");
+    std::printf(
+        "ours: %s picture; floor: %s; ImageMagick: %s\n%d rounds, medians; ratios are "
+        "the medians of the rounds' ratios; CPU is user + system\n",
+        qPrintable(ewz), qPrintable(floor), qPrintable(convert), rounds);
+    std::printf("%-18s %7s | %8s %8s %7s %7s | %8s %7s %8s %7s | %7s %7s %6s | %8s\n", "photo",
+                "file MB", "ours cpu", "floor", "/floor", "target", "IM cpu", "IM/us", "IM wall",
+                "IM/us", "ours MB", "IM MB", "IM/us", "in-proc");
+    std::printf("%-18s %7s | %8s %8s %7s %7s | %8s %7s %8s %7s | %7s %7s %6s | %8s\n", "", "", "ms",
+                "ms", "cpu", "", "ms", "cpu", "ms", "wall", "", "", "", "ms");
+    QStringList missed;
     for (const Photo& photo : kPhotos) {
         const QString in = QDir(data).absoluteFilePath(QString::fromLatin1(photo.name));
         if (!MakePhoto(convert, photo, in)) {
@@ -173,7 +208,8 @@ int main(int argc, char* argv[]) {
         const PictureSize fit = FitPictureSize(photo.width, photo.height);
         const QString ours = QDir(data).absoluteFilePath(QStringLiteral("out-ours.jpg"));
         const QString theirs = QDir(data).absoluteFilePath(QStringLiteral("out-im.jpg"));
-        const QStringList ourCommand{self, QStringLiteral("--child"), in, ours};
+        const QStringList ourCommand{ewz, QStringLiteral("picture"), in, ours};
+        const QStringList floorCommand{floor, in};
         const QStringList theirCommand{convert,
                                        in,
                                        QStringLiteral("-sample"),
@@ -182,40 +218,68 @@ int main(int argc, char* argv[]) {
                                        QStringLiteral("90"),
                                        theirs};
         RunChild(ourCommand);  // warm the page cache
+        RunChild(floorCommand);
         RunChild(theirCommand);
-        std::vector<double> ourTimes, theirTimes, ourMemory, theirMemory, inProcess;
-        for (int i = 0; i < runs; ++i) {
+        Comparison c;
+        for (int i = 0; i < rounds; ++i) {
             const ChildRun a = RunChild(ourCommand);
+            const ChildRun f = RunChild(floorCommand);
             const ChildRun b = RunChild(theirCommand);
-            if (!a.ok || !b.ok) {
+            if (!a.ok || !f.ok || !b.ok) {
                 std::fprintf(stderr, "%s: a run failed\n", photo.name);
                 return 1;
             }
-            ourTimes.push_back(a.milliseconds);
-            theirTimes.push_back(b.milliseconds);
-            ourMemory.push_back(a.peakMegabytes);
-            theirMemory.push_back(b.peakMegabytes);
-            inProcess.push_back(InProcessMilliseconds(in, ours));
+            c.ourCpu.Add(a.cpuMilliseconds);
+            c.ourWall.Add(a.milliseconds);
+            c.ourPeak.Add(a.peakMegabytes);
+            c.floorCpu.Add(f.cpuMilliseconds);
+            c.theirCpu.Add(b.cpuMilliseconds);
+            c.theirWall.Add(b.milliseconds);
+            c.theirPeak.Add(b.peakMegabytes);
+            c.floorRatio.Add(a.cpuMilliseconds / f.cpuMilliseconds);
+            c.cpuSpeed.Add(b.cpuMilliseconds / a.cpuMilliseconds);
+            c.wallSpeed.Add(b.milliseconds / a.milliseconds);
+            c.memory.Add(b.peakMegabytes / a.peakMegabytes);
+            c.inProcess.Add(InProcessMilliseconds(in, ours));
         }
-        const double speed = Median(theirTimes) / Median(ourTimes);
-        const double memory = Median(theirMemory) / Median(ourMemory);
-        const bool speedMet = speed >= photo.speedTarget;
-        const bool memoryMet = !photo.memoryTarget || memory >= 20.0;
-        allMet = allMet && speedMet && memoryMet;
-        QString targets = QStringLiteral("speed >= %1x %2")
-                              .arg(photo.speedTarget)
-                              .arg(speedMet ? QStringLiteral("met") : QStringLiteral("MISSED"));
-        if (photo.memoryTarget) {
-            targets += QStringLiteral(", memory <= 1/20 %1")
-                           .arg(memoryMet ? QStringLiteral("met") : QStringLiteral("MISSED"));
+        const QString label = QString::fromLatin1(photo.label);
+        const double floorRatio = c.floorRatio.Median();
+        if (photo.floorTarget > 0 && floorRatio > photo.floorTarget) {
+            missed << QStringLiteral("%1: %2x the floor's CPU time, target <= %3x")
+                          .arg(label)
+                          .arg(floorRatio, 0, 'f', 2)
+                          .arg(photo.floorTarget);
         }
-        std::printf("%-18s %8.1f %8.1f %8.1f %6.2fx %8.1f %6.2fx %8.1f %8.1f %6.1fx  %s\n",
-                    photo.label, double(QFileInfo(in).size()) / 1e6, Median(ourTimes),
-                    Median(theirTimes), speed, Median(inProcess),
-                    Median(theirTimes) / Median(inProcess), Median(ourMemory), Median(theirMemory),
-                    memory, qPrintable(targets));
+        if (photo.speedTarget > 0 && c.cpuSpeed.Median() < photo.speedTarget) {
+            missed << QStringLiteral("%1: ImageMagick takes %2x our CPU time, target >= %3x")
+                          .arg(label)
+                          .arg(c.cpuSpeed.Median(), 0, 'f', 2)
+                          .arg(photo.speedTarget);
+        }
+        if (photo.memoryTarget && c.memory.Median() < 20.0) {
+            missed << QStringLiteral("%1: ImageMagick's peak memory is %2x ours, target >= 20x")
+                          .arg(label)
+                          .arg(c.memory.Median(), 0, 'f', 1);
+        }
+        const QString target = photo.floorTarget > 0
+                                   ? QStringLiteral("<=%1").arg(photo.floorTarget, 0, 'f', 2)
+                                   : QStringLiteral("-");
+        std::printf(
+            "%-18s %7.1f | %8.1f %8.1f %6.2fx %7s | %8.1f %6.2fx %8.1f %6.2fx | %7.1f "
+            "%7.1f %5.1fx | %8.1f\n",
+            photo.label, double(QFileInfo(in).size()) / 1e6, c.ourCpu.Median(), c.floorCpu.Median(),
+            floorRatio, qPrintable(target), c.theirCpu.Median(), c.cpuSpeed.Median(),
+            c.theirWall.Median(), c.wallSpeed.Median(), c.ourPeak.Median(), c.theirPeak.Median(),
+            c.memory.Median(), c.inProcess.Median());
         std::fflush(stdout);
     }
-    std::printf(allMet ? "all targets met\n" : "some targets MISSED\n");
-    return allMet ? 0 : 1;
+    if (missed.isEmpty()) {
+        std::printf("all targets met\n");
+        return 0;
+    }
+    std::printf("targets MISSED:\n");
+    for (const QString& line : missed) {
+        std::printf("  %s\n", qPrintable(line));
+    }
+    return 1;
 }

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QTranslator>
 
 #include "PassportStyle.h"
@@ -25,9 +27,14 @@ void PrepareApplication(QApplication& application) {
     application.setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     application.setOrganizationDomain(QStringLiteral("velmora.example"));
     application.setDesktopFileName(QStringLiteral("example.velmora.Passport"));
+    // The icons are PNG files: named as such, they are read without loading every image format
+    // plug-in to ask it whether it knows the data.
     QIcon icon;
     for (const char* size : {"48", "128"}) {
-        icon.addFile(QStringLiteral(":/icons/velmora-passport-%1.png").arg(QLatin1String(size)));
+        QImageReader reader(
+            QStringLiteral(":/icons/velmora-passport-%1.png").arg(QLatin1String(size)), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     application.setWindowIcon(icon);
     ApplyPassportStyle();

@@ -60,6 +60,40 @@ QImage ToImage(const RgbPicture& picture) {
         .copy();
 }
 
+// The whole picture as libjpeg alone decodes it (accurate integer IDCT, fancy upsampling), with
+// CMYK brought to RGB by the program's rule; EXIF orientation is not applied.
+RgbPicture DecodeWithLibjpegOnly(const QByteArray& jpeg) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&info);
+    RgbPicture picture{int(info.output_width), int(info.output_height), {}};
+    std::vector<unsigned char> row(std::size_t(info.output_width) * info.output_components);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+        for (std::size_t x = 0; x < info.output_width; ++x) {
+            const unsigned char* source = &row[x * std::size_t(info.output_components)];
+            for (int c = 0; c < 3; ++c) {
+                // Adobe's CMYK is stored inverted: the sample is 255 minus the ink.
+                picture.pixels.push_back(
+                    cmyk ? static_cast<unsigned char>((unsigned(source[c]) * source[3] + 127) / 255)
+                         : source[c]);
+            }
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    return picture;
+}
+
 // The first pixel where the sampled picture differs from the centre rule over the whole one.
 QString FirstMismatch(const RgbPicture& whole, const RgbPicture& sampled) {
     for (int y = 0; y < sampled.height; ++y) {
@@ -108,6 +142,12 @@ void PictureCodecTest::samplingMatchesFullDecode_data() {
         << Spec(500, 901, JCS_YCbCr, {{1, 4}, {1, 1}, {1, 1}}, true);
     QTest::newRow("2x4 chroma") << Spec(333, 901, JCS_YCbCr, {{2, 4}, {1, 1}, {1, 1}});
     QTest::newRow("CMYK") << Spec(640, 480, JCS_CMYK);
+    TestJpegSpec arithmetic = Spec(700, 500, JCS_YCbCr, s420);
+    arithmetic.arithmetic = true;
+    QTest::newRow("arithmetic coding") << arithmetic;
+    TestJpegSpec separate = Spec(700, 500, JCS_YCbCr, s420);
+    separate.componentScans = true;
+    QTest::newRow("one scan a component") << separate;
     QTest::newRow("YCCK 4:2:0") << Spec(640, 480, JCS_YCCK, {{2, 2}, {1, 1}, {1, 1}, {2, 2}});
     TestJpegSpec restarts = Spec(800, 600, JCS_YCbCr, s420);
     restarts.restartRows = 1;
@@ -124,6 +164,12 @@ void PictureCodecTest::samplingMatchesFullDecode() {
     QFETCH(TestJpegSpec, spec);
     const QByteArray jpeg = MakeTestJpeg(spec);
     const RgbPicture whole = Decode(jpeg);
+    if (spec.orientation <= 1) {
+        const RgbPicture reference = DecodeWithLibjpegOnly(jpeg);
+        QVERIFY2(whole.pixels == reference.pixels,
+                 qPrintable(FirstMismatch(reference, whole) +
+                            QStringLiteral(" differs from libjpeg's own decode")));
+    }
     // The fitted size, and heights that start skips at every offset within a row group.
     std::vector<PictureSize> targets{FitPictureSize(whole.width, whole.height)};
     for (const int height : {1, 2, 3, 5, 7, 11, 13, 17, 31, 64, 97, 150, 299}) {
