@@ -26,8 +26,10 @@
 #include <sys/mman.h>
 #endif
 // The decoder's modules, which the sampling drives; upstream libjpeg-turbo does not install it
-// (Debian does), and without it every decode reconstructs whole rows.
-#if __has_include(<jpegint.h>)
+// (Debian does), and without it every decode reconstructs whole rows. The module structures that
+// the sampling reads are those of libjpeg-turbo 2.x; another version decodes whole rows too.
+#if __has_include(<jpegint.h>) && defined(LIBJPEG_TURBO_VERSION_NUMBER) && \
+    LIBJPEG_TURBO_VERSION_NUMBER >= 2000000 && LIBJPEG_TURBO_VERSION_NUMBER < 3000000
 #include <jpegint.h>
 #define VELMORA_SPARSE_DECODE 1
 #else
