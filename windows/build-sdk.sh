@@ -97,6 +97,9 @@ build_jpeg() {
   local src; src=$(unpack_source libjpeg-turbo "1:$VELMORA_SDK_JPEG")
   cmake_build_install "$src" "$work/build/jpeg" \
     -DENABLE_SHARED=ON -DENABLE_STATIC=OFF -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DREQUIRE_SIMD=ON
+  # The decoder's module header, which Debian's development package installs too: the picture
+  # decoder drives the library's own modules through it to reconstruct only the sampled pixels.
+  install -m 644 "$src/jpegint.h" "$prefix/include/jpegint.h"
 }
 
 build_xml2() {

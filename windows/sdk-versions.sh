@@ -5,7 +5,7 @@ VELMORA_SDK_JPEG=2.1.5
 VELMORA_SDK_XML2=2.9.14
 VELMORA_SDK_XSLT=1.1.35
 # Raised whenever the build recipe changes in a way that needs a new SDK.
-VELMORA_SDK_RECIPE=1
+VELMORA_SDK_RECIPE=2
 VELMORA_SDK_VERSION_SET="qt-${VELMORA_SDK_QT}_jpeg-${VELMORA_SDK_JPEG}_xml2-${VELMORA_SDK_XML2}_xslt-${VELMORA_SDK_XSLT}_r${VELMORA_SDK_RECIPE}"
 
 # Where the SDK lives: $VELMORA_WINDOWS_SDK when set, else the user's cache folder.
