@@ -9,6 +9,7 @@
 #include "ParticipantId.h"
 #include "PassportDocument.h"
 #include "PassportFiles.h"
+#include "PassportFixture.h"
 #include "PassportReader.h"
 #include "PictureCodec.h"
 #include "TestFiles.h"
@@ -17,19 +18,6 @@
 namespace {
 
 constexpr qint64 kStored = 1384000000;
-
-RgbPicture Gradient(int width, int height) {
-    RgbPicture picture{width, height, {}};
-    picture.pixels.resize(std::size_t(width) * height * 3);
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-        picture.pixels[i] = static_cast<unsigned char>((i * 7 + i / 900) & 0xFF);
-    }
-    return picture;
-}
-
-QByteArray Jpeg(int width, int height) {
-    return EncodePictureJpeg(Gradient(width, height), false);
-}
 
 QString PictureText(const QByteArray& jpeg) {
     return QString::fromLatin1(Base64EncodeToBytes(jpeg, 19));
@@ -61,7 +49,7 @@ PassportDocumentInput FullPassport() {
                       Person("600-000-007", QStringLiteral("Наставникова"), QStringLiteral("Ольга"),
                              QStringLiteral("Сергеевна"))};
     input.leaderIndex = 1;
-    const QByteArray jpeg = Jpeg(120, 80);
+    const QByteArray jpeg = FixtureJpeg(120, 80);
     input.picturePresent = true;
     input.pictureBase64 = PictureText(jpeg);
     input.pictureWidth = 120;
@@ -212,7 +200,7 @@ void PassportReaderTest::readsMemoLineBreaksAsTheMemoHoldsThem() {
 
 void PassportReaderTest::preparesALargerPictureAsAnAddedOne() {
     PassportDocumentInput input = FullPassport();
-    const QByteArray large = Jpeg(600, 400);
+    const QByteArray large = FixtureJpeg(600, 400);
     input.pictureBase64 = PictureText(large);
     input.pictureWidth = 300;
     input.pictureHeight = 200;

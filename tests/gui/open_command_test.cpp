@@ -11,6 +11,7 @@
 #include "Base64.h"
 #include "PassportDocument.h"
 #include "PassportFiles.h"
+#include "PassportFixture.h"
 #include "PictureCodec.h"
 #include "TestFiles.h"
 #include "WorkingFiles.h"
@@ -22,12 +23,6 @@ namespace {
 constexpr qint64 kTime = 1384000000;
 const QString kName = QStringLiteral("Имя");
 const QString kPatronymic = QStringLiteral("Отчество");
-
-QByteArray Jpeg(int width, int height) {
-    RgbPicture picture{width, height, {}};
-    picture.pixels.assign(std::size_t(width) * height * 3, 0x80);
-    return EncodePictureJpeg(picture, false);
-}
 
 // A passport as the program writes it: two authors, a teacher, sections 6 and 19 with languages,
 // a picture with a caption.
@@ -52,7 +47,7 @@ PassportDocumentInput SavedPassport() {
     input.teachers = {
         Person(ValidId(3000021).toLatin1(), QStringLiteral("Соколова"), kName, kPatronymic)};
     input.leaderIndex = 0;
-    const QByteArray jpeg = Jpeg(40, 30);
+    const QByteArray jpeg = FixtureJpeg(40, 30);
     input.picturePresent = true;
     input.pictureBase64 = QString::fromLatin1(Base64EncodeToBytes(jpeg, 19));
     input.pictureWidth = 40;
@@ -135,7 +130,7 @@ class OpenCommandTest : public QObject {
         Platform().modalScripts.push_back(TypeAndConfirm(ValidId(4000001)));
         Control<QPushButton>("AuthorAdd")->click();
         Control<QLineEdit>("AuthorsLastname")->setText(QStringLiteral("Свой"));
-        Platform().openFileAnswers.push_back(Write(QStringLiteral("own.jpg"), Jpeg(20, 20)));
+        Platform().openFileAnswers.push_back(Write(QStringLiteral("own.jpg"), FixtureJpeg(20, 20)));
         Control<QPushButton>("AddImg")->click();
         QVERIFY(!Control<QPushButton>("AddImg")->isEnabled());
         QVERIFY(Platform().messages.empty());
@@ -226,7 +221,8 @@ private Q_SLOTS:
             Platform().modalScripts.push_back(TypeAndConfirm(ValidId(4000001)));
             Control<QPushButton>("AuthorAdd")->click();
         } else {
-            Platform().openFileAnswers.push_back(Write(QStringLiteral("own.jpg"), Jpeg(20, 20)));
+            Platform().openFileAnswers.push_back(
+                Write(QStringLiteral("own.jpg"), FixtureJpeg(20, 20)));
             Control<QPushButton>("AddImg")->click();
         }
         const QStringList before = WholeStateOf(*m_program);
@@ -363,7 +359,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_program->window.get()));
         const QString passport =
             Write(QStringLiteral("d.ewz.xml"), PassportFileBytes(SavedPassport()));
-        const QString jpeg = Write(QStringLiteral("d.jpg"), Jpeg(50, 60));
+        const QString jpeg = Write(QStringLiteral("d.jpg"), FixtureJpeg(50, 60));
         auto* title = Control<QLineEdit>("title");
 
         // A picture is taken only on the picture page.
