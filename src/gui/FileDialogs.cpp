@@ -1,11 +1,13 @@
 #include "FileDialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 #include <memory>
@@ -49,6 +51,18 @@ PicturePreview MakePicturePreview(const QString& path, int side) {
     }
 }
 
+QThreadPool& PreviewDecoding() {
+    // Owned by the application, which waits at exit for a decode still running, as it does for
+    // Qt's own pool. Two threads, so that a long decode the user has left behind (its dialog
+    // closed meanwhile) never delays the next one.
+    static QPointer<QThreadPool> pool;
+    if (pool.isNull()) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(2);
+    }
+    return *pool;
+}
+
 PictureOpenDialog::PictureOpenDialog(QWidget* parent) : QFileDialog(parent) {
     // The pane goes into Qt's own dialog; a system dialog has no room for it.
     setOption(QFileDialog::DontUseNativeDialog);
@@ -89,7 +103,7 @@ void PictureOpenDialog::StartNextPreview() {
     }
     auto promise = std::make_shared<QPromise<PicturePreview>>();
     m_watcher.setFuture(promise->future());
-    QThreadPool::globalInstance()->start([promise, path = m_decodedPath] {
+    PreviewDecoding().start([promise, path = m_decodedPath] {
         promise->start();
         promise->addResult(MakePicturePreview(path, kPreviewSide));
         promise->finish();

@@ -5,6 +5,7 @@
 #include <QImage>
 
 class QLabel;
+class QThreadPool;
 
 // The save dialog of the passport. Qt's own dialog accepts a typed name in a folder that does not
 // exist and leaves the failure to the writing; this one says so and stays open for another name.
@@ -26,6 +27,11 @@ struct PicturePreview {
 // The preview of the file at path, fitting a square of the given side, decoded with the
 // program's own codec scaled down; runs on any thread.
 PicturePreview MakePicturePreview(const QString& path, int side);
+
+// The threads that decode the previews. Not Qt's global pool: Qt's painting splits tall fills over
+// that pool and waits for them, so a preview decoding there would hold up every repaint of the
+// program while it runs on a machine of one or two cores.
+QThreadPool& PreviewDecoding();
 
 // The picture-open dialog: Qt's own dialog with a preview pane beside the file list. The preview
 // is decoded off the dialog's thread, one file at a time, the latest chosen file next, so that a

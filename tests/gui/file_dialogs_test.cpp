@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <functional>
@@ -153,7 +155,7 @@ private Q_SLOTS:
                 outcome = ClickFileAndWaitForPreview(dialog, folder + QStringLiteral("/small.jpg"),
                                                      QSize(90, 60));
             }
-            QThreadPool::globalInstance()->waitForDone();
+            PreviewDecoding().waitForDone();
             QTest::qWait(50);  // the late result's signal, had it been shown
             shownAtTheEnd = dialog->PreviewPane()->pixmap().size();
             dialog->reject();
@@ -161,6 +163,45 @@ private Q_SLOTS:
         m_platform.ChooseOpenFile(nullptr, {QStringLiteral("JPEG (*.jpg)")});
         QCOMPARE(outcome, QString());
         QCOMPARE(shownAtTheEnd, QSize(90, 60));
+    }
+
+    // Qt's painting splits a tall translucent fill over its global thread pool and waits for it.
+    // With that pool as small as a one-core machine's, a repaint must still not wait for a preview
+    // that is being decoded.
+    void paintingDoesNotWaitForAPreview() {
+        const QString folder = m_folder.filePath(QStringLiteral("painting"));
+        QDir().mkpath(folder);
+        WriteAll(folder + QStringLiteral("/big.jpg"), TestJpeg(4000, 3000));  // slow to decode
+        QThreadPool* painting = QThreadPool::globalInstance();
+        const int paintingThreads = painting->maxThreadCount();
+        painting->setMaxThreadCount(1);
+        QString outcome = QStringLiteral("no dialog");
+        bool decodingAfterThePaint = false;
+        WhenShown<PictureOpenDialog>([&](PictureOpenDialog* dialog) {
+            dialog->setDirectory(folder);
+            outcome = ClickFile(dialog, folder + QStringLiteral("/big.jpg"));
+            QDeadlineTimer deadline(10000);
+            while (outcome.isEmpty() && PreviewDecoding().activeThreadCount() == 0 &&
+                   !deadline.hasExpired()) {
+                QThread::msleep(1);
+            }
+            if (outcome.isEmpty() && PreviewDecoding().activeThreadCount() == 0) {
+                outcome = QStringLiteral("no preview decoding");
+            }
+            QImage window(600, 400, QImage::Format_ARGB32_Premultiplied);
+            window.fill(Qt::white);
+            QPainter painter(&window);
+            painter.setPen(QColor(0, 0, 0, 15));  // a frame in a translucent pen, as styles draw
+            painter.drawRect(10, 10, 500, 300);
+            painter.end();
+            decodingAfterThePaint = PreviewDecoding().activeThreadCount() > 0;
+            PreviewDecoding().waitForDone();
+            dialog->reject();
+        });
+        m_platform.ChooseOpenFile(nullptr, {QStringLiteral("JPEG (*.jpg)")});
+        painting->setMaxThreadCount(paintingThreads);
+        QCOMPARE(outcome, QString());
+        QVERIFY2(decodingAfterThePaint, "the repaint waited for the preview's decoding");
     }
 
     // A FIFO is not listed, but a typed name can still point the preview at one: it is refused
