@@ -1,31 +1,12 @@
 // Times the Base64 codec at the picture's largest size and the identifier check: the median of
 // repeated runs, so that the fixed buffers of the callers can be judged against the cost.
 #include <QByteArray>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "Base64.h"
+#include "BenchTiming.h"
 #include "ParticipantId.h"
-
-namespace {
-
-template <typename Work>
-double MedianMicroseconds(int runs, Work work) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[runs / 2];
-}
-
-}  // namespace
 
 int main() {
     constexpr int kPictureBytes = 300000;  // the picture file buffer
