@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 // Runs the ewz of this build (its path comes from CMake, for the tool tests only) and collects
 // what it printed. A run that crashed or did not start has exit code -1.
@@ -19,11 +20,20 @@ inline QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// Where its error stream goes: apart, or into `out`, interleaved as printed.
+enum class EwzStreams { Separate, Merged };
+
+// A run still going after the timeout is ended and counts as one that crashed.
 inline EwzRun RunEwz(const QStringList& arguments, const QString& workingFolder = QString(),
-                     const QByteArray& input = QByteArray()) {
+                     const QByteArray& input = QByteArray(),
+                     EwzStreams streams = EwzStreams::Separate,
+                     std::chrono::milliseconds timeout = std::chrono::minutes(2)) {
     QProcess process;
     if (!workingFolder.isEmpty()) {
         process.setWorkingDirectory(workingFolder);
+    }
+    if (streams == EwzStreams::Merged) {
+        process.setProcessChannelMode(QProcess::MergedChannels);
     }
     process.start(QStringLiteral(VELMORA_EWZ_PATH), arguments);
     if (!process.waitForStarted()) {
@@ -31,7 +41,7 @@ inline EwzRun RunEwz(const QStringList& arguments, const QString& workingFolder 
     }
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(int(timeout.count()))) {
         process.kill();
         process.waitForFinished();
         return {};

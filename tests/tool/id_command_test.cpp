@@ -1,5 +1,6 @@
-#include <QProcess>
 #include <QTest>
+
+#include "EwzRun.h"
 
 class IdCommandTest : public QObject {
     Q_OBJECT
@@ -11,32 +12,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run RunEwz(const QStringList& arguments, const QByteArray& input,
-           QProcess::ProcessChannelMode channels = QProcess::SeparateChannels) {
-    QProcess process;
-    process.setProcessChannelMode(channels);
-    process.start(QStringLiteral(VELMORA_EWZ_PATH), arguments);
-    if (!process.waitForStarted()) {
-        return {};
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished();
-    Run run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    if (channels == QProcess::SeparateChannels) {
-        run.err = process.readAllStandardError();
-    }
-    return run;
-}
 
 const QByteArray kWrongId = QStringLiteral("Введен ошибочный ID\n").toUtf8();
 const QByteArray kWrongBody =
@@ -116,7 +91,7 @@ void IdCommandTest::outcomes() {
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
 
-    const Run run = RunEwz(arguments, input);
+    const EwzRun run = RunEwz(arguments, {}, input);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, out);
     if (err == "usage") {
@@ -131,8 +106,9 @@ void IdCommandTest::outcomes() {
 
 // Scripts read both streams together: a failed value's line stands where the value stood.
 void IdCommandTest::linesKeepTheOrderOfValues() {
-    const Run run = RunEwz({QStringLiteral("id"), QStringLiteral("--check"), QStringLiteral("-")},
-                           "123456798\n123456789\n765432193\n", QProcess::MergedChannels);
+    const EwzRun run =
+        RunEwz({QStringLiteral("id"), QStringLiteral("--check"), QStringLiteral("-")}, {},
+               "123456798\n123456789\n765432193\n", EwzStreams::Merged);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, "123-456-798\n" + kWrongId + "765-432-193\n");
 }

@@ -1,9 +1,9 @@
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "EwzRun.h"
 #include "FileSystemChecks.h"
 #include "PictureCodec.h"
 
@@ -25,20 +25,9 @@ private:
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray err;
-};
-
 // A run that has not ended after ten seconds is taken for one that waits on a pipe or a device.
-Run RunEwz(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(VELMORA_EWZ_PATH), arguments);
-    if (!process.waitForStarted() || !process.waitForFinished(10'000)) {
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardError()};
+EwzRun RunPicture(const QStringList& arguments) {
+    return RunEwz(arguments, {}, {}, EwzStreams::Separate, std::chrono::seconds(10));
 }
 
 QByteArray Gradient(int width, int height, bool progressive) {
@@ -112,7 +101,7 @@ void PictureCommandTest::writesThePictureAsTheProgramMakesIt() {
     const QString out = m_folder->filePath(QStringLiteral("out.jpg"));
     QVERIFY(Write(in, input));
     QVERIFY(Write(out, "an older file is replaced"));
-    const Run run = RunEwz({QStringLiteral("picture"), in, out});
+    const EwzRun run = RunPicture({QStringLiteral("picture"), in, out});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
     PictureDecoder decoder(input, QStringLiteral("in.jpg"));
@@ -181,7 +170,7 @@ void PictureCommandTest::failures() {
     err.replace(QLatin1String("$in"), QDir::toNativeSeparators(in))
         .replace(QLatin1String("$missing"),
                  QDir::toNativeSeparators(m_folder->filePath(QStringLiteral("none.jpg"))));
-    const Run run = RunEwz(arguments);
+    const EwzRun run = RunPicture(arguments);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(QString::fromUtf8(run.err).contains(err), run.err.constData());
     if (exitCode == 1) {
@@ -218,9 +207,9 @@ void PictureCommandTest::pathsThatAreNoFiles() {
     }
     const QString before = NodeState(node);
 
-    const Run run = asInput ? RunEwz({QStringLiteral("picture"), node,
-                                      m_folder->filePath(QStringLiteral("out.jpg"))})
-                            : RunEwz({QStringLiteral("picture"), picture, node});
+    const EwzRun run = asInput ? RunPicture({QStringLiteral("picture"), node,
+                                             m_folder->filePath(QStringLiteral("out.jpg"))})
+                               : RunPicture({QStringLiteral("picture"), picture, node});
     QCOMPARE(run.exitCode, 1);
     const QString expected =
         (asInput ? QStringLiteral("Не удается открыть файл изображения «%1»: %2.\n")
