@@ -63,13 +63,8 @@ QImage ToImage(const RgbPicture& picture) {
 // The whole picture as libjpeg alone decodes it (accurate integer IDCT, fancy upsampling), with
 // CMYK brought to RGB by the program's rule; EXIF orientation is not applied.
 RgbPicture DecodeWithLibjpegOnly(const QByteArray& jpeg) {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
-                 static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
+    TestJpegReader reader(jpeg);
+    jpeg_decompress_struct& info = reader.info;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     info.dct_method = JDCT_ISLOW;
@@ -90,7 +85,6 @@ RgbPicture DecodeWithLibjpegOnly(const QByteArray& jpeg) {
             }
         }
     }
-    jpeg_destroy_decompress(&info);
     return picture;
 }
 

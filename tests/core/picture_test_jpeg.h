@@ -144,14 +144,30 @@ struct TestJpegFacts {
     std::vector<unsigned> chrominanceTable;
 };
 
-inline TestJpegFacts ReadTestJpegFacts(const QByteArray& jpeg) {
+// libjpeg reading a test's JPEG from memory, its header read. libjpeg's own error handler ends
+// the test program on a damaged file: these are files the tests made themselves.
+class TestJpegReader {
+public:
+    explicit TestJpegReader(const QByteArray& jpeg) {
+        info.err = jpeg_std_error(&m_errors);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                     static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&info, TRUE);
+    }
+    ~TestJpegReader() { jpeg_destroy_decompress(&info); }
+    TestJpegReader(const TestJpegReader&) = delete;
+    TestJpegReader& operator=(const TestJpegReader&) = delete;
+
     jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
-                 static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
+
+private:
+    jpeg_error_mgr m_errors{};
+};
+
+inline TestJpegFacts ReadTestJpegFacts(const QByteArray& jpeg) {
+    TestJpegReader reader(jpeg);
+    const jpeg_decompress_struct& info = reader.info;
     TestJpegFacts facts;
     facts.progressive = info.progressive_mode != 0;
     facts.components = info.num_components;
@@ -165,7 +181,6 @@ inline TestJpegFacts ReadTestJpegFacts(const QByteArray& jpeg) {
             table.assign(info.quant_tbl_ptrs[t]->quantval, info.quant_tbl_ptrs[t]->quantval + 64);
         }
     }
-    jpeg_destroy_decompress(&info);
     return facts;
 }
 
