@@ -50,6 +50,16 @@ shot() {  # shot WINDOW NAME
   sleep 0.5
   import -window "$1" "$shots/$2.png"
 }
+dialog_shot() {  # dialog_shot TITLE NAME CLOSING-KEY WHAT: waits for the dialog, shoots and closes it
+  local dialog
+  if dialog=$(window_named "$1"); then
+    shot "$dialog" "$2"
+    xdotool key --window "$dialog" "$3"
+    sleep 1
+  else
+    check "$4" missing shown
+  fi
+}
 
 title="Фестиваль «Вельмора» - Электронный паспорт работы (2013 / 2014) v.2.2.2"
 start=$(date +%s%N)
@@ -73,30 +83,12 @@ click "$main" 413 11 && shot "$main" 4-comments
 # The dialogs: sections, the save check's message, the identifier and the picture dialogs.
 click "$main" 70 11
 click "$main" 734 348
-if subjects=$(window_named "Разделы фестиваля, к которым относится работа"); then
-  shot "$subjects" 5-subjects-dialog
-  xdotool key --window "$subjects" alt+F4
-  sleep 1
-else
-  check "section dialog" missing shown
-fi
+dialog_shot "Разделы фестиваля, к которым относится работа" 5-subjects-dialog alt+F4 "section dialog"
 click "$main" 729 484
-if incomplete=$(window_named "Неполная информация"); then
-  shot "$incomplete" 6-save-check-message
-  xdotool key --window "$incomplete" Return
-  sleep 1
-else
-  check "save check message" missing shown
-fi
+dialog_shot "Неполная информация" 6-save-check-message Return "save check message"
 click "$main" 292 11
 click "$main" 58 193
-if identifier=$(window_named "Добавить"); then
-  shot "$identifier" 7-identifier-dialog
-  xdotool key --window "$identifier" alt+F4
-  sleep 1
-else
-  check "identifier dialog" missing shown
-fi
+dialog_shot "Добавить" 7-identifier-dialog alt+F4 "identifier dialog"
 click "$main" 179 11
 click "$main" 217 422
 sleep 2
