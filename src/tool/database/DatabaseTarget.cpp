@@ -93,7 +93,7 @@ QString WithoutPassword(const DatabaseTarget& target, QString text) {
     if (!target.password.isEmpty()) {
         text.replace(target.password, QStringLiteral("***"));
     }
-    return text.trimmed();
+    return text.trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "));
 }
 
 QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectionName) {
