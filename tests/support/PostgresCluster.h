@@ -4,6 +4,7 @@
 // root, so under root (as in CI containers) the cluster belongs to the user nobody.
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>

@@ -8,9 +8,37 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QVariant>
+#include <memory>
 
 #include "PostgresCluster.h"
+
+// The Windows build is tested with SQLite alone: its ewz reaches PostgreSQL through no driver.
+#ifdef Q_OS_WIN
+inline constexpr bool kPostgresTests = false;
+#else
+inline constexpr bool kPostgresTests = true;
+#endif
+
+// The test's backends as data rows: SQLite, and PostgreSQL where it is tested.
+inline void AddDatabaseRows() {
+    QTest::addColumn<bool>("postgres");
+    QTest::newRow("sqlite") << false;
+    if (kPostgresTests) {
+        QTest::newRow("postgresql") << true;
+    }
+}
+
+// A started cluster where PostgreSQL is tested, nothing elsewhere.
+inline std::unique_ptr<PostgresCluster> StartTestCluster() {
+    if (!kPostgresTests) {
+        return nullptr;
+    }
+    auto cluster = std::make_unique<PostgresCluster>();
+    qputenv("PGPASSWORD", PostgresCluster::kPassword);
+    return cluster;
+}
 
 struct TestDatabase {
     QString target;  // what --db names

@@ -34,12 +34,6 @@ private:
 
 namespace {
 
-void AddBackends() {
-    QTest::addColumn<bool>("postgres");
-    QTest::newRow("sqlite") << false;
-    QTest::newRow("postgresql") << true;
-}
-
 PassportDocumentInput RichPassport() {
     PassportDocumentInput input = FixturePassport();
     input.subjectIds = {6, 19, 0, 0, 0};
@@ -54,9 +48,8 @@ PassportDocumentInput RichPassport() {
 }  // namespace
 
 void ImportCommandTest::initTestCase() {
-    m_cluster = std::make_unique<PostgresCluster>();
-    QVERIFY2(m_cluster->Error().isEmpty(), qPrintable(m_cluster->Error()));
-    qputenv("PGPASSWORD", PostgresCluster::kPassword);
+    m_cluster = StartTestCluster();
+    QVERIFY2(!m_cluster || m_cluster->Error().isEmpty(), qPrintable(m_cluster->Error()));
 }
 
 void ImportCommandTest::init() {
@@ -78,7 +71,7 @@ EwzRun ImportCommandTest::Import(const TestDatabase& database, const QStringList
 }
 
 void ImportCommandTest::readBackValueForValue_data() {
-    AddBackends();
+    AddDatabaseRows();
 }
 
 void ImportCommandTest::readBackValueForValue() {
@@ -151,7 +144,7 @@ void ImportCommandTest::readBackValueForValue() {
 }
 
 void ImportCommandTest::newestPassportOfAWorkWins_data() {
-    AddBackends();
+    AddDatabaseRows();
 }
 
 // An old and a corrected passport of one work, in either order of the walk, leave the corrected
@@ -200,7 +193,7 @@ void ImportCommandTest::newestPassportOfAWorkWins() {
 }
 
 void ImportCommandTest::badFilesAreListedAndNotImported_data() {
-    AddBackends();
+    AddDatabaseRows();
 }
 
 void ImportCommandTest::badFilesAreListedAndNotImported() {
@@ -253,6 +246,9 @@ void ImportCommandTest::unreachableDatabasesAndPasswords() {
     QCOMPARE(notDatabase.exitCode, 2);
     QVERIFY2(notDatabase.err.contains("недоступна"), notDatabase.err.constData());
 
+    if (!kPostgresTests) {
+        return;
+    }
     // The password comes from PGPASSWORD (set for all these tests) or the URI; a wrong one is
     // never shown.
     NewTestDatabase(true, QStringLiteral("passwords"), m_folder->path(), m_cluster.get());

@@ -57,9 +57,8 @@ int Count(const TestDatabase& database, const QString& statement) {
 
 void ImportSafetyTest::initTestCase() {
     QVERIFY(m_folder.isValid());
-    m_cluster = std::make_unique<PostgresCluster>();
-    QVERIFY2(m_cluster->Error().isEmpty(), qPrintable(m_cluster->Error()));
-    qputenv("PGPASSWORD", PostgresCluster::kPassword);
+    m_cluster = StartTestCluster();
+    QVERIFY2(!m_cluster || m_cluster->Error().isEmpty(), qPrintable(m_cluster->Error()));
     QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("in")));
     PassportDocumentInput input = FixturePassport();
     input.teachers.push_back(Person("555-000-105", QStringLiteral("Сидорова"),
@@ -73,9 +72,7 @@ void ImportSafetyTest::initTestCase() {
 }
 
 void ImportSafetyTest::killedImportLeavesNoHalfWork_data() {
-    QTest::addColumn<bool>("postgres");
-    QTest::newRow("sqlite") << false;
-    QTest::newRow("postgresql") << true;
+    AddDatabaseRows();
 }
 
 void ImportSafetyTest::killedImportLeavesNoHalfWork() {
@@ -116,6 +113,9 @@ void ImportSafetyTest::killedImportLeavesNoHalfWork() {
 // Both import the whole folder at the same moment: each work is added by one of them and found
 // unchanged by the other, and the database is that of one import.
 void ImportSafetyTest::concurrentImportsIntoOnePostgreSql() {
+    if (!kPostgresTests) {
+        QSKIP("PostgreSQL is tested on Linux only");
+    }
     const TestDatabase reference = NewDatabase(true, QStringLiteral("single"));
     QCOMPARE(RunEwz(ImportArguments(reference), m_folder.path()).exitCode, 0);
     const TestDatabase database = NewDatabase(true, QStringLiteral("shared"));
