@@ -49,7 +49,8 @@ PassportDocumentInput RichPassport() {
 
 void ImportCommandTest::initTestCase() {
     m_cluster = StartTestCluster();
-    QVERIFY2(!m_cluster || m_cluster->Error().isEmpty(), qPrintable(m_cluster->Error()));
+    const QString failure = m_cluster ? m_cluster->Error() : QString();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void ImportCommandTest::init() {

@@ -58,7 +58,8 @@ int Count(const TestDatabase& database, const QString& statement) {
 void ImportSafetyTest::initTestCase() {
     QVERIFY(m_folder.isValid());
     m_cluster = StartTestCluster();
-    QVERIFY2(!m_cluster || m_cluster->Error().isEmpty(), qPrintable(m_cluster->Error()));
+    const QString failure = m_cluster ? m_cluster->Error() : QString();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("in")));
     PassportDocumentInput input = FixturePassport();
     input.teachers.push_back(Person("555-000-105", QStringLiteral("Сидорова"),

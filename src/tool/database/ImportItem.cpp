@@ -1,6 +1,5 @@
 #include "ImportItem.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -9,20 +8,10 @@
 #include <system_error>
 
 #include "CrossChecks.h"
+#include "FileDigest.h"
 #include "PassportChecks.h"
 
 namespace {
-
-// The SHA-256 of the file's bytes; empty when it cannot be read (the reader says why).
-QByteArray DigestOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
 
 // The file's size and last change in milliseconds since 1970; nothing when it cannot be seen.
 std::pair<qint64, qint64> StampOf(const QString& path) {
@@ -60,7 +49,7 @@ ImportItem PrepareImportItem(const WalkedPath& walked, const Registry* registry)
     std::optional<ToolRead> read;
     for (int attempt = 0; attempt < 2 && !read; ++attempt) {
         const auto before = StampOf(walked.path);
-        const QByteArray digest = walked.error.isEmpty() ? DigestOf(walked.path) : QByteArray();
+        const QByteArray digest = walked.error.isEmpty() ? FileSha256(walked.path) : QByteArray();
         ToolRead once = ReadWalkedPassport(walked, PassportReading::VerdictOnly);
         if (!once.structural && StampOf(walked.path) != before) {
             continue;
