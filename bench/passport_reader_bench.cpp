@@ -18,7 +18,7 @@
 #include "ParticipantId.h"
 #include "PassportDocument.h"
 #include "PassportReader.h"
-#include "PictureCodec.h"
+#include "picture/PictureCodec.h"
 
 namespace {
 

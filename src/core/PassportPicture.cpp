@@ -8,7 +8,7 @@
 #include "Base64.h"
 #include "PassportContent.h"
 #include "PassportNodes.h"
-#include "PictureCodec.h"
+#include "picture/PictureCodec.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "PassportDocument.h"
-#include "PictureCodec.h"
+#include "picture/PictureCodec.h"
 
 // Reading a passport file back: what the program writes, and what careful writers make of it
 // without changing the data (a byte-order mark or none, CR LF or LF, blanks between elements,

@@ -11,9 +11,9 @@
 #include "PassportFiles.h"
 #include "PassportFixture.h"
 #include "PassportReader.h"
-#include "PictureCodec.h"
 #include "TestFiles.h"
 #include "XmlChecks.h"
+#include "picture/PictureCodec.h"
 
 namespace {
 

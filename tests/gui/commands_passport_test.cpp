@@ -17,7 +17,6 @@
 #include "Base64.h"
 #include "FindControl.h"
 #include "PassportWindowFixture.h"
-#include "PictureCodec.h"
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"
 #include "ScriptedPlatform.h"
@@ -28,6 +27,7 @@
 #include "TypeText.h"
 #include "WorkingFiles.h"
 #include "participants_fixture.h"
+#include "picture/PictureCodec.h"
 #include "subject_clicks.h"
 
 namespace {
