@@ -4,12 +4,12 @@
 #include <QShortcut>
 
 #include "Memos.h"
-#include "PassportReader.h"
 #include "Platform.h"
 #include "SaveChecks.h"
 #include "TPasport.h"
 #include "TSubjects.h"
 #include "WorkingFiles.h"
+#include "reader/PassportReader.h"
 #include "ui_TPasport.h"
 
 namespace {
