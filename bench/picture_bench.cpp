@@ -27,7 +27,7 @@
 
 #include "AppError.h"
 #include "Base64.h"
-#include "WorkingFiles.h"
+#include "SafeFiles.h"
 #include "picture/PictureCodec.h"
 
 extern char** environ;

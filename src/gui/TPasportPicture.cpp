@@ -7,8 +7,9 @@
 #include "Base64.h"
 #include "FieldColours.h"
 #include "Platform.h"
+#include "SafeFiles.h"
 #include "TPasport.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
 #include "picture/PictureCodec.h"
 #include "ui_TPasport.h"
 

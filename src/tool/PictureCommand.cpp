@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "AppError.h"
+#include "SafeFiles.h"
 #include "ToolCommands.h"
-#include "WorkingFiles.h"
 #include "picture/PictureCodec.h"
 
 int RunPictureCommand(const QStringList& arguments) {

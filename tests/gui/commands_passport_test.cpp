@@ -25,7 +25,7 @@
 #include "TSubjects.h"
 #include "TestFiles.h"
 #include "TypeText.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
 #include "participants_fixture.h"
 #include "picture/PictureCodec.h"
 #include "subject_clicks.h"

@@ -13,7 +13,7 @@
 #include "PassportFiles.h"
 #include "PassportFixture.h"
 #include "TestFiles.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
 #include "participants_fixture.h"
 #include "passport_program.h"
 #include "picture/PictureCodec.h"

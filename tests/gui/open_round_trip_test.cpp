@@ -8,7 +8,7 @@
 
 #include "TestFiles.h"
 #include "TypeText.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
 #include "XmlChecks.h"
 #include "participants_fixture.h"
 #include "passport_program.h"

@@ -15,7 +15,7 @@
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
 #include "TestFiles.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
 #include "picture/PictureCodec.h"
 
 namespace {

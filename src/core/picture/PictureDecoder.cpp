@@ -12,8 +12,8 @@
 #include "PictureCost.h"
 #include "PictureExif.h"
 #include "PictureFailure.h"
+#include "SafeFiles.h"
 #include "SparseDecoding.h"
-#include "WorkingFiles.h"
 
 using namespace jpegcodec;
 

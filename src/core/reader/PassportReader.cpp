@@ -10,7 +10,7 @@
 #include "PassportContent.h"
 #include "PassportNodes.h"
 #include "PassportXml.h"
-#include "WorkingFiles.h"
+#include "SafeFiles.h"
 
 namespace {
 
