@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "NameChecks.h"
-#include "PictureGeometry.h"
+#include "picture/PictureGeometry.h"
 #include "SaveChecks.h"
 
 namespace {
