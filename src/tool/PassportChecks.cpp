@@ -3,8 +3,8 @@
 #include <QStringList>
 
 #include "NameChecks.h"
-#include "picture/PictureGeometry.h"
 #include "SaveChecks.h"
+#include "picture/PictureGeometry.h"
 
 namespace {
 
