@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "FileNames.h"
 #include "WorkingFilesPlatform.h"
 
 // What every system shares; the file calls themselves are in unix/ and windows/, which report in
@@ -13,8 +14,7 @@ QString FolderErrorMessage(const QString& folder, const QString& reason) {
 }
 
 QString FileCreateErrorMessage(const QString& path, const QString& reason) {
-    return QStringLiteral("Не удается создать файл «%1»: %2")
-        .arg(QDir::toNativeSeparators(path), reason);
+    return QStringLiteral("Не удается создать файл «%1»: %2").arg(ShownFileName(path), reason);
 }
 
 QString NotFoundReason() {

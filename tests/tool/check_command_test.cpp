@@ -143,6 +143,11 @@ void CheckCommandTest::problemCodes_data() {
              p.subjectIds = {22, 0, 0, 0, 0};
          })),
          "sections", QString());
+    // The window opens such a file; the committee must ask for the language.
+    text("linguistics without a language", Text(With([](auto& p) {
+             p.subjectIds = {6, 0, 0, 0, 0};
+         })),
+         "sections", QStringLiteral("«Лингвистика» указан без языка"));
     text("picture not a JPEG", Text(With([](auto& p) {
              p.pictureBase64 = QString::fromLatin1(
                  Base64EncodeToBytes(QByteArray(900, 'x'), kPictureBase64GroupsPerLine));
