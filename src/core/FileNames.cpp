@@ -47,7 +47,8 @@ int Utf8SequenceAt(const QByteArray& bytes, qsizetype i) {
 }
 
 // The number of Russian letters in text, or -1 when a character that came from a byte of the
-// upper half is not a letter, digit, blank or punctuation.
+// upper half is not a letter, digit, blank or punctuation (read in the wrong code page, Cyrillic
+// turns into box drawing and signs).
 int RussianLettersIfReadable(const QString& text, const QByteArray& bytes) {
     int letters = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -55,7 +56,8 @@ int RussianLettersIfReadable(const QString& text, const QByteArray& bytes) {
             continue;
         }
         const QChar c = text[i];
-        if (!c.isLetterOrNumber() && !c.isSpace() && !c.isPunct()) {
+        // The numero sign is a symbol, but as common in Russian names as any punctuation.
+        if (!c.isLetterOrNumber() && !c.isSpace() && !c.isPunct() && c != u'№') {
             return -1;
         }
         const char16_t u = c.unicode();
