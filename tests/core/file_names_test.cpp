@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QTest>
 
 #include "FileNames.h"
@@ -65,7 +66,7 @@ void FileNamesTest::namesAreShownInTheCodePageThatReadsThem_data() {
 void FileNamesTest::namesAreShownInTheCodePageThatReadsThem() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
-    QCOMPARE(ShownFileName(FileNameFromNative(bytes)), shown);
+    QCOMPARE(ShownFileName(FileNameFromNative(bytes)), QDir::toNativeSeparators(shown));
 }
 
 void FileNamesTest::controlCharactersAreWrittenOut() {
