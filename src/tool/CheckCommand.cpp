@@ -10,11 +10,11 @@
 #include "CrossChecks.h"
 #include "FileNames.h"
 #include "OrderedRun.h"
-#include "PictureGeometry.h"
 #include "Progress.h"
 #include "SaveChecks.h"
 #include "ToolCommands.h"
 #include "ToolRead.h"
+#include "picture/PictureGeometry.h"
 
 namespace {
 
