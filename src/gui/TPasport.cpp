@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 
+#include "ButtonKeys.h"
 #include "FieldColours.h"
 #include "FieldHelp.h"
 #include "FormFont.h"
@@ -96,6 +97,7 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
 
     PrepareParticipantControls();
     ConnectHandlers();
+    ClickFocusedButtonsOnEnter(this);
     PrepareOpening();
 }
 
