@@ -1,15 +1,30 @@
 #include "PassportStyle.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGroupBox>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOption>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr int kTitleIndent = 6;
+constexpr char kBarExtentProperty[] = "velmoraScrollBarExtent";
+constexpr int kMinBarExtent = 6;
+
+// The scroll bar extent that FitEntriesInWidth set for the list that a widget belongs to, if any.
+int FittedBarExtent(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        if (const QVariant extent = w->property(kBarExtentProperty); extent.isValid()) {
+            return extent.toInt();
+        }
+    }
+    return -1;
+}
 
 // Draws the four edges of a rectangle as lines of whole device pixels, the outermost pixels
 // inside it, all four of one width: a whole number of device pixels, one at the fractional
@@ -72,6 +87,26 @@ QRect PassportStyle::subControlRect(ComplexControl control, const QStyleOptionCo
         rect.translate(kTitleIndent - rect.left() + option->rect.left(), 0);
     }
     return rect;
+}
+
+int PassportStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                               const QWidget* widget) const {
+    if (metric == PM_ScrollBarExtent || metric == PM_FocusFrameHMargin) {
+        if (const int extent = FittedBarExtent(widget); extent >= 0) {
+            // An item's text margin is this margin and one pixel.
+            return metric == PM_ScrollBarExtent ? extent : 0;
+        }
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void FitEntriesInWidth(QAbstractItemView* list, const QString& widestEntry) {
+    const int standard = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    const int room = list->width() - 2 * list->frameWidth() -
+                     list->fontMetrics().horizontalAdvance(widestEntry) - 2;
+    list->setProperty(kBarExtentProperty, std::clamp(room, kMinBarExtent, standard));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->verticalScrollBar()->updateGeometry();
 }
 
 void ApplyPassportStyle() {

@@ -13,6 +13,7 @@
 #include "FieldHelp.h"
 #include "FormFont.h"
 #include "Memos.h"
+#include "PassportStyle.h"
 #include "PictureGeometry.h"
 #include "Platform.h"
 #include "ui_TPasport.h"
@@ -74,6 +75,8 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
     m_ui->SectionsTabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
     for (QListWidget* list : {m_ui->AuthorsListBox, m_ui->TeachersListBox}) {
         list->setItemDelegate(new FixedRowHeight(kListRowHeight, list));
+        // Digits are of one width in the font: any identifier is as wide as this one.
+        FitEntriesInWidth(list, QStringLiteral("000-000-000"));
     }
     // A screen reader names each field by its label (the labels' buddies in the form) and reads
     // the field's help, which the panel shows only for the focused field, as its description.

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 #include "PassportStyle.h"
+#include "PassportTypes.h"
 #include "PassportWindowFixture.h"
 #include "TForm1.h"
 #include "TSubjects.h"
@@ -203,6 +205,44 @@ private Q_SLOTS:
             }
         });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // Up to their most entries, the identifier lists show every identifier whole: no horizontal
+    // bar, and a vertical one only when the entries are more than the list's height holds.
+    void identifierListsShowWholeIdentifiers_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("8 authors fit") << QStringLiteral("AuthorsListBox") << 8;
+        QTest::newRow("10 authors") << QStringLiteral("AuthorsListBox") << kMaxAuthors;
+        QTest::newRow("3 teachers") << QStringLiteral("TeachersListBox") << kMaxTeachers;
+    }
+    void identifierListsShowWholeIdentifiers() {
+        QFETCH(QString, list);
+        QFETCH(int, entries);
+        Control<QTabWidget>("SectionsTabs")->setCurrentIndex(2);
+        auto* box = m_window->findChild<QListWidget*>(list);
+        // The widest identifiers in the font: digits are of one width, and 0 is as wide as any.
+        for (int entry = 0; entry < entries; ++entry) {
+            box->addItem(QStringLiteral("678-901-25%1").arg(entry % 10));
+        }
+        box->setCurrentRow(entries - 1);
+        QApplication::processEvents();
+        const Shot shot(m_window.get());
+        Q_UNUSED(shot);
+        QVERIFY(!box->horizontalScrollBar()->isVisible());
+        QCOMPARE(box->verticalScrollBar()->isVisible(), entries * 13 > box->viewport()->height());
+        const int margin =
+            box->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, box) + 1;
+        for (int row = 0; row < box->count(); ++row) {
+            const QRect item = box->visualItemRect(box->item(row));
+            const int text = box->fontMetrics().horizontalAdvance(box->item(row)->text());
+            QVERIFY2(item.left() + margin + text + margin <= box->viewport()->width(),
+                     qPrintable(QStringLiteral("row %1: %2 + %3 of %4")
+                                    .arg(row)
+                                    .arg(item.left())
+                                    .arg(text)
+                                    .arg(box->viewport()->width())));
+        }
     }
 };
 
