@@ -14,8 +14,8 @@
 #include "FormFont.h"
 #include "Memos.h"
 #include "PassportStyle.h"
-#include "PictureGeometry.h"
 #include "Platform.h"
+#include "picture/PictureGeometry.h"
 #include "ui_TPasport.h"
 
 namespace {
