@@ -107,7 +107,7 @@ class WindowScalingTest : public QObject, protected PassportWindowFixture {
     Q_OBJECT
 
     // Each page of the window, then each dialog, shown.
-    QList<QWidget*> ShownWindows(const std::function<void(QWidget*)>& look) {
+    void ShownWindows(const std::function<void(QWidget*)>& look) {
         auto* pages = Control<QTabWidget>("SectionsTabs");
         for (int page = 0; page < pages->count(); ++page) {
             pages->setCurrentIndex(page);
@@ -123,7 +123,6 @@ class WindowScalingTest : public QObject, protected PassportWindowFixture {
             look(dialog);
             dialog->hide();
         }
-        return {};
     }
 
 private Q_SLOTS:
@@ -227,8 +226,9 @@ private Q_SLOTS:
         }
         box->setCurrentRow(entries - 1);
         QApplication::processEvents();
-        const Shot shot(m_window.get());
-        Q_UNUSED(shot);
+        const Shot kept(
+            m_window.get());  // a picture of the full list, where VELMORA_TEST_SHOTS asks
+        Q_UNUSED(kept);
         QVERIFY(!box->horizontalScrollBar()->isVisible());
         QCOMPARE(box->verticalScrollBar()->isVisible(), entries * 13 > box->viewport()->height());
         const int margin =
