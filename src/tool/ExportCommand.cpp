@@ -9,6 +9,7 @@
 #include "CsvTable.h"
 #include "DatabaseExport.h"
 #include "ExportRows.h"
+#include "FileNames.h"
 #include "OrderedRun.h"
 #include "Progress.h"
 #include "ToolCommands.h"
@@ -29,7 +30,7 @@ Exported ExportOne(const WalkedPath& walked) {
         exported.refusals = std::move(read.problems);
         return exported;
     }
-    const QString file = QDir::toNativeSeparators(walked.path);
+    const QString file = ShownFileName(walked.path);
     exported.work = ExportedWorkRow(file, read.passport->input);
     exported.people = ExportedPeopleRows(file, read.passport->input);
     return exported;
@@ -98,9 +99,10 @@ int RunExportCommand(const QStringList& arguments) {
             leftOut = true;
             progress.Clear();
             for (const ToolProblem& problem : exported.refusals) {
-                Print(stderr, QStringLiteral("%1: не выгружен: %2 [%3]\n")
-                                  .arg(QDir::toNativeSeparators(walked.path),
-                                       problem.detail.simplified(), problem.code));
+                Print(stderr,
+                      QStringLiteral("%1: не выгружен: %2 [%3]\n")
+                          .arg(WithControlsEscaped(ShownFileName(walked.path)),
+                               WithControlsEscaped(problem.detail.simplified()), problem.code));
             }
             return;
         }

@@ -1,6 +1,7 @@
 #include "PassportChecks.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "NameChecks.h"
 #include "SaveChecks.h"
@@ -33,6 +34,20 @@ void AddLargePicture(const ReadPassport& passport, std::vector<ToolProblem>& pro
     }
 }
 
+// The section dialog never confirms linguistics without a language; a file without one lost it
+// on the way, and the committee must ask for it.
+void AddLanguageless(const PassportDocumentInput& input, std::vector<ToolProblem>& problems) {
+    const LanguageChoice& languages = input.languages;
+    const bool linguistics = std::find(input.subjectIds.begin(), input.subjectIds.end(),
+                                       int(kLinguisticsSubjectId)) != input.subjectIds.end();
+    if (linguistics && !languages.russian && !languages.english && !languages.german &&
+        !languages.other) {
+        problems.push_back(
+            {QStringLiteral("sections"), QStringLiteral("раздел «%1» указан без языка")
+                                             .arg(SubjectTitleTable()[kLinguisticsSubjectId])});
+    }
+}
+
 }  // namespace
 
 std::vector<ToolProblem> PassportProblems(ToolRead& read, const Registry* registry) {
@@ -40,6 +55,7 @@ std::vector<ToolProblem> PassportProblems(ToolRead& read, const Registry* regist
     read.problems.clear();
     if (read.passport && !read.structural) {
         AddLargePicture(*read.passport, problems);
+        AddLanguageless(read.passport->input, problems);
         AddMissing(read.passport->input, problems);
         for (ToolProblem& problem : NameProblems(read.passport->input, registry)) {
             problems.push_back(std::move(problem));

@@ -1,6 +1,8 @@
 #include "FileDigest.h"
 
-#include <QFile>
+#include <fstream>
+
+#include "FileNames.h"
 
 #ifdef VELMORA_HAVE_OPENSSL
 #include <openssl/evp.h>
@@ -13,32 +15,31 @@
 // libcrypto uses the processor's SHA instructions, several times faster than Qt's own code,
 // which an import of thousands of passports feels; a build without it falls back to Qt.
 QByteArray FileSha256(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::ifstream file(FileSystemPath(path), std::ios::binary);
+    if (!file) {
         return {};
     }
+    char buffer[64 * 1024];
 #ifdef VELMORA_HAVE_OPENSSL
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
                                                                           EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         return {};
     }
-    char buffer[64 * 1024];
-    qint64 read = 0;
-    while ((read = file.read(buffer, sizeof buffer)) > 0) {
-        EVP_DigestUpdate(context.get(), buffer, std::size_t(read));
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        EVP_DigestUpdate(context.get(), buffer, std::size_t(file.gcount()));
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (read < 0 || EVP_DigestFinal_ex(context.get(), digest, &size) != 1) {
+    if (file.bad() || EVP_DigestFinal_ex(context.get(), digest, &size) != 1) {
         return {};
     }
     return QByteArray(reinterpret_cast<const char*>(digest), int(size)).toHex();
 #else
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) {
-        return {};
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        hash.addData(QByteArrayView(buffer, file.gcount()));
     }
-    return hash.result().toHex();
+    return file.bad() ? QByteArray() : hash.result().toHex();
 #endif
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "DatabaseTarget.h"
+#include "FileNames.h"
 #include "ImportItem.h"
 #include "OrderedRun.h"
 #include "Progress.h"
@@ -162,7 +163,8 @@ private:
                 progress.Clear();
                 Print(stderr, QStringLiteral("%1: в базе оставлен более новый паспорт этой работы "
                                              "«%2» [same-work]\n")
-                                  .arg(item.file, imported.stored.keptFile));
+                                  .arg(WithControlsEscaped(item.file),
+                                       WithControlsEscaped(imported.stored.keptFile)));
                 break;
             case ImportOutcome::NotImported:
                 ++m_counts.notImported;
@@ -171,8 +173,10 @@ private:
                     if (!item.workKey.isEmpty() || !imported.failure.isEmpty()) {
                         break;
                     }
-                    Print(stderr, QStringLiteral("%1: не импортирован: %2 [%3]\n")
-                                      .arg(item.file, problem.detail.simplified(), problem.code));
+                    Print(stderr,
+                          QStringLiteral("%1: не импортирован: %2 [%3]\n")
+                              .arg(WithControlsEscaped(item.file),
+                                   WithControlsEscaped(problem.detail.simplified()), problem.code));
                 }
                 break;
         }
@@ -187,7 +191,8 @@ private:
                 break;  // listed on standard error
             }
             Print(stdout, QStringLiteral("%1: %2 [%3]\n")
-                              .arg(item.file, problem.detail.simplified(), problem.code));
+                              .arg(WithControlsEscaped(item.file),
+                                   WithControlsEscaped(problem.detail.simplified()), problem.code));
         }
     }
 

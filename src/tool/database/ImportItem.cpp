@@ -1,6 +1,5 @@
 #include "ImportItem.h"
 
-#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <chrono>
@@ -9,6 +8,7 @@
 
 #include "CrossChecks.h"
 #include "FileDigest.h"
+#include "FileNames.h"
 #include "PassportChecks.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // The file's size and last change in milliseconds since 1970; nothing when it cannot be seen.
 std::pair<qint64, qint64> StampOf(const QString& path) {
     std::error_code error;
-    const std::filesystem::path name(path.toStdU16String());
+    const std::filesystem::path name = FileSystemPath(path);
     const auto time = std::filesystem::last_write_time(name, error);
     const auto size = error ? 0 : std::filesystem::file_size(name, error);
     if (error) {
@@ -43,7 +43,7 @@ QString WorkKeyOf(const PassportDocumentInput& input, const QString& file) {
 
 ImportItem PrepareImportItem(const WalkedPath& walked, const Registry* registry) {
     ImportItem item;
-    item.file = QDir::toNativeSeparators(walked.path);
+    item.file = ShownFileName(walked.path);
     // The digest must be of the bytes the reader judged: a file that changes meanwhile (its size
     // or time) is read again, and refused when it changes once more.
     std::optional<ToolRead> read;
