@@ -53,7 +53,6 @@ ToolProblem SameWork(const QString& text, const QString& otherFile) {
 struct WorkStore::Queries {
     explicit Queries(const QSqlDatabase& database)
         : selectWork(database),
-          selectOthersOfFile(database),
           insertWork(database),
           insertSection(database),
           insertPerson(database),
@@ -64,10 +63,10 @@ struct WorkStore::Queries {
           deleteSameWork(database),
           nextProblem(database),
           insertProblem(database),
-          lock(database) {}
+          lock(database),
+          lockTwo(database) {}
 
     QSqlQuery selectWork;
-    QSqlQuery selectOthersOfFile;
     QSqlQuery insertWork;
     QSqlQuery insertSection;
     QSqlQuery insertPerson;
@@ -79,6 +78,7 @@ struct WorkStore::Queries {
     QSqlQuery nextProblem;
     QSqlQuery insertProblem;
     QSqlQuery lock;
+    QSqlQuery lockTwo;  // a work's and its file's, in one round trip
 };
 
 WorkStore::WorkStore(const DatabaseTarget& target, const QString& connectionName)
@@ -88,10 +88,8 @@ WorkStore::WorkStore(const DatabaseTarget& target, const QString& connectionName
       m_queries(std::make_unique<Queries>(m_database)) {
     Queries& q = *m_queries;
     const std::pair<QSqlQuery*, QString> statements[] = {
-        {&q.selectWork, QStringLiteral("SELECT file, stored, file_modified, source_sha256 "
-                                       "FROM works WHERE work_key = ?")},
-        {&q.selectOthersOfFile,
-         QStringLiteral("SELECT work_key FROM works WHERE file = ? AND work_key <> ?")},
+        {&q.selectWork, QStringLiteral("SELECT work_key, file, stored, file_modified, "
+                                       "source_sha256 FROM works WHERE work_key = ? OR file = ?")},
         {&q.insertWork, InsertWorkStatement()},
         {&q.insertSection, InsertSectionStatement()},
         {&q.insertPerson, InsertPersonStatement()},
@@ -106,9 +104,10 @@ WorkStore::WorkStore(const DatabaseTarget& target, const QString& connectionName
         {&q.insertProblem, QStringLiteral("INSERT INTO problems (file, position, work_key, code, "
                                           "message) VALUES (?, ?, ?, ?, ?)")},
         {&q.lock, QStringLiteral("SELECT pg_advisory_xact_lock(?)")},
+        {&q.lockTwo, QStringLiteral("SELECT pg_advisory_xact_lock(?), pg_advisory_xact_lock(?)")},
     };
     for (const auto& [query, statement] : statements) {
-        if (query == &q.lock && !m_target.IsPostgreSQL()) {
+        if ((query == &q.lock || query == &q.lockTwo) && !m_target.IsPostgreSQL()) {
             continue;
         }
         if (!query->prepare(statement)) {
@@ -163,10 +162,14 @@ void WorkStore::Lock(const QStringList& names) {
     }
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    for (const qint64 number : numbers) {
-        m_queries->lock.bindValue(0, number);
-        Run(m_queries->lock);
-        m_queries->lock.finish();
+    // The select list is evaluated from left to right, so two locks keep their order.
+    QSqlQuery& query = numbers.size() == 2 ? m_queries->lockTwo : m_queries->lock;
+    for (std::size_t i = 0; i < numbers.size();) {
+        for (int slot = 0; slot < (&query == &m_queries->lockTwo ? 2 : 1); ++slot) {
+            query.bindValue(slot, numbers[i++]);
+        }
+        Run(query);
+        query.finish();
     }
 }
 
@@ -183,28 +186,27 @@ StoredItem WorkStore::SaveOnce(const ImportItem& item) {
         Exec(QStringLiteral("COMMIT"));
         return stored;
     }
-    // The file now holds this passport: a work written from its earlier bytes is gone from it.
-    q.selectOthersOfFile.bindValue(0, item.file);
-    q.selectOthersOfFile.bindValue(1, item.workKey);
-    Run(q.selectOthersOfFile);
+    // The stored work of this key, and the works written from the file's earlier bytes, which are
+    // gone from it now that it holds this passport.
+    q.selectWork.bindValue(0, item.workKey);
+    q.selectWork.bindValue(1, item.file);
+    Run(q.selectWork);
+    std::optional<Existing> existing;
     QStringList earlier;
-    while (q.selectOthersOfFile.next()) {
-        earlier << q.selectOthersOfFile.value(0).toString();
+    while (q.selectWork.next()) {
+        const QString key = q.selectWork.value(0).toString();
+        if (key != item.workKey) {
+            earlier << key;
+            continue;
+        }
+        existing = Existing{q.selectWork.value(1).toString(), q.selectWork.value(2).toLongLong(),
+                            q.selectWork.value(3).toLongLong(),
+                            q.selectWork.value(4).toString().toLatin1()};
     }
-    q.selectOthersOfFile.finish();
+    q.selectWork.finish();
     for (const QString& key : earlier) {
         DeleteWork(key);
     }
-
-    q.selectWork.bindValue(0, item.workKey);
-    Run(q.selectWork);
-    std::optional<Existing> existing;
-    if (q.selectWork.next()) {
-        existing = Existing{q.selectWork.value(0).toString(), q.selectWork.value(1).toLongLong(),
-                            q.selectWork.value(2).toLongLong(),
-                            q.selectWork.value(3).toString().toLatin1()};
-    }
-    q.selectWork.finish();
 
     if (!existing) {
         WriteWork(item);
