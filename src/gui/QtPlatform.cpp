@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "FileDialogs.h"
+#include "PassportFolders.h"
 #include "WorkingFiles.h"
 
 namespace {
@@ -123,7 +124,7 @@ std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent, const OpenFil
 
 std::optional<QString> QtPlatform::ChoosePassportFile(QWidget* parent,
                                                       const OpenPassportRequest& request) {
-    QFileDialog dialog(parent, request.title, request.folder);
+    QFileDialog dialog(parent, request.title, PassportDialogFolder(request.folder));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -135,7 +136,7 @@ std::optional<QString> QtPlatform::ChoosePassportFile(QWidget* parent,
 }
 
 std::optional<QString> QtPlatform::ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
-    PassportSaveDialog dialog(parent, request.title);
+    PassportSaveDialog dialog(parent, request.title, PassportDialogFolder(request.folder));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The filter's description is shown alone, its patterns only choose what is listed.
@@ -169,6 +170,6 @@ void QtPlatform::Wait(int milliseconds) {
     qApp->removeEventFilter(&blocker);
 }
 
-void QtPlatform::OpenDocument(const QString& path) {
-    m_shell.Open(QApplication::activeWindow(), path);
+void QtPlatform::OpenDocument(const QString& path, std::function<void()> failed) {
+    m_shell.Open(QApplication::activeWindow(), path, std::move(failed));
 }

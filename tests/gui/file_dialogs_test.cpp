@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -240,12 +241,47 @@ private Q_SLOTS:
             nullptr,
             {QStringLiteral("Сохранение файла паспорта работы"), QStringLiteral("Passport"),
              QStringLiteral("Паспорт работы Фестиваля «Вельмора» (*.ewz.xml)"),
-             QStringLiteral("ewz.xml")});
+             QStringLiteral("ewz.xml"), {}});
         QVERIFY2(refusal.contains(QDir::toNativeSeparators(missing)), qPrintable(refusal));
         QVERIFY(stayedOpen);
         QCOMPARE(chosen,
                  std::optional<QString>(m_folder.filePath(QStringLiteral("Работа.ewz.xml"))));
         QVERIFY(!QFileInfo::exists(missing));
+    }
+
+    // Never where the program lies: in the current folder only when it holds passports, else in
+    // the user's Documents; after a save, where that passport went.
+    void saveDialogStartsWherePassportsAre() {
+        const QString withPassport = m_folder.filePath(QStringLiteral("с паспортом"));
+        const QString empty = m_folder.filePath(QStringLiteral("пустая"));
+        QVERIFY(QDir().mkpath(withPassport) && QDir().mkpath(empty));
+        WriteAll(withPassport + QStringLiteral("/Работа.ewz.xml"), "<velmora/>");
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(documents).isDir()) {
+            documents = QDir::homePath();
+        }
+        const QString startedIn = QDir::currentPath();
+        const auto firstFolder = [this](const QString& current, const QString& last) {
+            QDir::setCurrent(current);
+            QString folder;
+            WhenShown<QFileDialog>([&folder](QFileDialog* dialog) {
+                folder = dialog->directory().absolutePath();
+                dialog->reject();
+            });
+            m_platform.ChooseSaveFile(
+                nullptr,
+                {QStringLiteral("Сохранение файла паспорта работы"), QStringLiteral("Passport"),
+                 QStringLiteral("Паспорт работы Фестиваля «Вельмора» (*.ewz.xml)"),
+                 QStringLiteral("ewz.xml"), last});
+            return folder;
+        };
+        const QString inPassports = firstFolder(withPassport, {});
+        const QString inEmpty = firstFolder(empty, {});
+        const QString afterSave = firstFolder(empty, withPassport);
+        QDir::setCurrent(startedIn);
+        QCOMPARE(inPassports, withPassport);
+        QCOMPARE(inEmpty, QDir(documents).absolutePath());
+        QCOMPARE(afterSave, withPassport);
     }
 
     void pictureDialogPreviewsTheChosenFile_data() {
