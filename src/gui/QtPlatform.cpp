@@ -6,10 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
 #include <QThread>
 
 #include "FileDialogs.h"
+#include "NoSettings.h"
 #include "PassportFolders.h"
 #include "WorkingFiles.h"
 
@@ -63,19 +63,6 @@ protected:
         }
     }
 };
-
-// Qt's file dialog keeps its history and last folder in Qt's own settings file of the user
-// (QtProject.conf), and reads them back in the next run. The program keeps no settings, so Qt's
-// settings are pointed at a folder of the read-only resource system: nothing is read from it and
-// nothing can be written to it.
-void KeepNoSettings() {
-    const QString nowhere = QStringLiteral(":/no-settings");
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
-        QSettings::setPath(QSettings::IniFormat, scope, nowhere);
-        QSettings::setPath(QSettings::NativeFormat, scope, nowhere);
-    }
-}
 
 }  // namespace
 
