@@ -100,7 +100,7 @@ mkdir -p "$(dirname "$program_dir")" && cp -r "$windows_dir" "$program_dir"
 (cd "$program_dir" && exec setsid "$wine" velmora-passport.exe >"$work/windows.log" 2>&1 &)
 fill_and_save velmora-passport "windows"
 # The program closes without asking; Wine writes its registry files once it has stopped.
-xdotool key --window "$(window_named velmora-passport "$title")" alt+F4
+wine_close_window "$(window_named velmora-passport "$title")"
 /usr/lib/wine/wineserver -w
 saved="$wine_user_dir/Documents/windows.ewz.xml"
 if [ -f "$saved" ]; then

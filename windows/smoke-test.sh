@@ -123,7 +123,7 @@ check "preview files in the temporary folder" \
   "preview.ewz.xhtml preview.ewz.xml preview.ewz.xsl "
 
 # The program closes without asking; Wine writes its registry files once it has stopped.
-xdotool key --window "$main" alt+F4
+wine_close_window "$main"
 /usr/lib/wine/wineserver -w
 check "keys of Qt's in the registry after the dialogs" "$(qt_keys)" 0
 

@@ -6,6 +6,7 @@
 #                              wine_user_dir (drive C:'s folder of the user, as a Unix path)
 #   wine_russian_setting DIR   the user "Ученик" and the locale ru_RU.UTF-8 (generated into DIR),
 #                              which gives Wine's programs the ANSI code page 1251
+#   wine_close_window ID       closes the window with Alt+F4 and waits until it has gone
 # A script that starts programs of its own defines wine_session_cleanup to stop them first.
 
 wine_session_cleanup() { :; }
@@ -23,7 +24,8 @@ wine_russian_setting() {
     mkdir -p "$locales"
     localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" 2>/dev/null || [ -d "$locales/ru_RU.UTF-8" ]
   fi
-  export LOCPATH="$locales" LANG=ru_RU.UTF-8 USER=Ученик LOGNAME=Ученик
+  export LOCPATH="$locales"
+  export LANG=ru_RU.UTF-8 USER=Ученик LOGNAME=Ученик
   unset LC_ALL LC_CTYPE LC_MESSAGES LANGUAGE
 }
 
@@ -41,6 +43,18 @@ wine_session_boot() {
   done
 }
 
+wine_close_window() {
+  # A key that arrives while the program waits (its save does) is not taken: ask again.
+  local _
+  for _ in $(seq 20); do
+    xdotool key --window "$1" alt+F4 2>/dev/null || true
+    sleep 0.5
+    xdotool search --onlyvisible --class velmora-passport 2>/dev/null | grep -qx "$1" || return 0
+  done
+  echo "window $1 did not close" >&2
+  return 1
+}
+
 wine_session_start() {
   local work=$1 display=90
   while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
@@ -50,7 +64,7 @@ wine_session_start() {
   wine_session_xvfb=$!
   export DISPLAY=":$display"
   wine_russian_setting "$work"
-  export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   wine=/usr/lib/wine/wine64
   trap wine_session_stop EXIT
   sleep 1
