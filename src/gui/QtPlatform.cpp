@@ -11,7 +11,8 @@
 #include "FileDialogs.h"
 #include "NoSettings.h"
 #include "PassportFolders.h"
-#include "WorkingFiles.h"
+#include "SafeFiles.h"
+#include "WorkingFolder.h"
 
 namespace {
 

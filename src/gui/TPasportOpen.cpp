@@ -4,12 +4,13 @@
 #include <QShortcut>
 
 #include "Memos.h"
-#include "PassportReader.h"
 #include "Platform.h"
+#include "SafeFiles.h"
 #include "SaveChecks.h"
 #include "TPasport.h"
 #include "TSubjects.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
+#include "reader/PassportReader.h"
 #include "ui_TPasport.h"
 
 namespace {
@@ -117,6 +118,7 @@ void TPasport::LoadPassport(const ReadPassport& passport) {
     m_ui->Notes->setPlainText(input.notes);
 
     FSubjectIds = input.subjectIds;
+    FSubjectLanguages = input.languages;
     ShowAssignedSubjects();
     if (m_subjects != nullptr) {
         m_subjects->ShowChoice(input.subjectIds, input.languages);
