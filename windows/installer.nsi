@@ -42,9 +42,11 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Фестиваль «Вельмор
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 ; The default headings ("…мастера установки Электронный паспорт работы") are cut at the page's
-; width and name the program unquoted.
+; width, and they and the texts name the program unquoted.
 !define MUI_WELCOMEPAGE_TITLE "Установка программы «${APP_NAME}»"
+!define MUI_WELCOMEPAGE_TEXT "Программа «${APP_NAME}» будет установлена только для вас: права администратора не нужны.$\r$\n$\r$\nНажмите кнопку «Далее», чтобы продолжить."
 !define MUI_FINISHPAGE_TITLE "Программа «${APP_NAME}» установлена"
+!define MUI_FINISHPAGE_TEXT "Программа «${APP_NAME}» установлена, она есть в меню «Пуск».$\r$\n$\r$\nНажмите кнопку «Готово», чтобы закрыть программу установки."
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${APP_EXE}"
 !define MUI_FINISHPAGE_RUN_TEXT "Запустить программу"
 

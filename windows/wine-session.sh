@@ -2,7 +2,7 @@
 # both stopped when the script exits, set up as a Russian school PC has it.
 #   wine_session_start WORK    starts Xvfb (its log in WORK), sets DISPLAY, WINEPREFIX (WORK/wine),
 #                              wine (the 64-bit loader) and the Russian setting below
-#   wine_session_boot          makes the prefix and gives its user folders of their own; sets
+#   wine_session_boot          makes the prefix, as Windows 10, with user folders of its own; sets
 #                              wine_user_dir (drive C:'s folder of the user, as a Unix path)
 #   wine_russian_setting DIR   the user "Ученик" and the locale ru_RU.UTF-8 (generated into DIR),
 #                              which gives Wine's programs the ANSI code page 1251
@@ -24,13 +24,18 @@ wine_russian_setting() {
     mkdir -p "$locales"
     localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" 2>/dev/null || [ -d "$locales/ru_RU.UTF-8" ]
   fi
-  export LOCPATH="$locales"
-  export LANG=ru_RU.UTF-8 USER=Ученик LOGNAME=Ученик
-  unset LC_ALL LC_CTYPE LC_MESSAGES LANGUAGE
+  export LOCPATH="$locales" USER=Ученик LOGNAME=Ученик
+  # For the programs started from here: this shell itself does not look at LOCPATH and would warn.
+  {
+    export LANG=ru_RU.UTF-8
+    unset LC_ALL LC_CTYPE LC_MESSAGES LANGUAGE
+  } 2>/dev/null
 }
 
 wine_session_boot() {
   "$wine" wineboot --init >/dev/null 2>&1
+  # Wine 8 passes for Windows 7 unless told; the program is made for Windows 10 and 11.
+  "$wine" winecfg /v win10 >/dev/null 2>&1
   /usr/lib/wine/wineserver -w
   wine_user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public |
     head -1)
