@@ -15,16 +15,10 @@
 #include "Registry.h"
 #include "Schema.h"
 #include "ToolCommands.h"
+#include "WorkBatch.h"
 #include "WorkStore.h"
 
 namespace {
-
-struct Imported {
-    ImportItem item;
-    StoredItem stored;
-    QString failure;  // the database's message when it refused the work
-    bool saved = false;
-};
 
 struct Counts {
     int added = 0;
@@ -71,24 +65,35 @@ public:
 
     // Returns the exit code.
     int Run(const QStringList& paths) {
+        Progress progress(QStringLiteral("Импортировано"));
+        const auto finish = [&](Imported& imported) {
+            progress.Step();
+            Report(imported, progress);
+        };
         // SQLite takes one writer at a time: the works go in on this thread, in the order of the
-        // walk. A PostgreSQL server takes many: each reading thread writes its own works.
+        // walk, several to a transaction. A PostgreSQL server takes many: each reading thread
+        // writes its own works, each in a transaction of its own.
         std::unique_ptr<WorkStore> store;
+        std::unique_ptr<WorkBatch> batch;
         if (!m_target.IsPostgreSQL()) {
             store = std::make_unique<WorkStore>(m_target, QStringLiteral("ewz-import"));
+            batch = std::make_unique<WorkBatch>(*store, finish);
         }
-        Progress progress(QStringLiteral("Импортировано"));
         PassportFiles files(paths);
         OrderedRun<Imported>::Run(
             files, [this](const WalkedPath& walked) { return Prepare(walked); },
             [&](const WalkedPath&, Imported& imported) {
-                if (store && !m_failed) {
-                    Save(*store, imported);
+                if (batch) {
+                    batch->Add(std::move(imported));
+                } else {
+                    finish(imported);
                 }
-                progress.Step();
-                Report(imported, progress);
             },
             OrderedRun<Imported>::kLargeResultsWindow);
+        if (batch) {
+            batch->Flush();
+            m_failed = batch->Failed();
+        }
         progress.Clear();
         Print(stderr, QStringLiteral("Импорт в «%1»: добавлено работ: %2; заменено: %3; без "
                                      "изменений: %4; старше сохраненных: %5; не импортировано "
@@ -116,7 +121,8 @@ private:
                     store = std::make_unique<WorkStore>(
                         m_target, QStringLiteral("ewz-import-%1").arg(m_connections++));
                 }
-                Save(*store, imported);
+                imported.stored = store->Save(imported.item);
+                imported.saved = true;
             } catch (const DatabaseError& error) {
                 imported.failure = error.message;
                 m_failed = true;
@@ -126,16 +132,6 @@ private:
             imported.item.pictureJpeg.clear();
         }
         return imported;
-    }
-
-    void Save(WorkStore& store, Imported& imported) {
-        try {
-            imported.stored = store.Save(imported.item);
-            imported.saved = true;
-        } catch (const DatabaseError& error) {
-            imported.failure = error.message;
-            m_failed = true;
-        }
     }
 
     void Report(const Imported& imported, Progress& progress) {

@@ -126,9 +126,12 @@ StoredItem WorkStore::Save(const ImportItem& item) {
     for (int attempt = 1;; ++attempt) {
         m_retryable = false;
         try {
-            return SaveOnce(item);
+            Begin();
+            const StoredItem stored = Write(item);
+            Commit();
+            return stored;
         } catch (const DatabaseError&) {
-            QSqlQuery(m_database).exec(QStringLiteral("ROLLBACK"));
+            Rollback();
             if (!m_retryable || attempt == kAttempts) {
                 throw;
             }
@@ -173,9 +176,20 @@ void WorkStore::Lock(const QStringList& names) {
     }
 }
 
-StoredItem WorkStore::SaveOnce(const ImportItem& item) {
-    Queries& q = *m_queries;
+void WorkStore::Begin() {
     Exec(m_target.IsPostgreSQL() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void WorkStore::Commit() {
+    Exec(QStringLiteral("COMMIT"));
+}
+
+void WorkStore::Rollback() {
+    QSqlQuery(m_database).exec(QStringLiteral("ROLLBACK"));
+}
+
+StoredItem WorkStore::Write(const ImportItem& item) {
+    Queries& q = *m_queries;
     if (m_target.IsPostgreSQL()) {
         Lock({QStringLiteral("file:") + item.file, QStringLiteral("work:") + item.workKey});
     }
@@ -183,7 +197,6 @@ StoredItem WorkStore::SaveOnce(const ImportItem& item) {
     std::vector<ToolProblem> problems = item.problems;
     if (item.workKey.isEmpty()) {
         WriteProblems(item.file, QString(), problems);
-        Exec(QStringLiteral("COMMIT"));
         return stored;
     }
     // The stored work of this key, and the works written from the file's earlier bytes, which are
@@ -228,7 +241,6 @@ StoredItem WorkStore::SaveOnce(const ImportItem& item) {
             existing->file));
     }
     WriteProblems(item.file, item.workKey, problems);
-    Exec(QStringLiteral("COMMIT"));
     return stored;
 }
 

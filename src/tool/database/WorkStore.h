@@ -9,10 +9,11 @@
 #include "DatabaseTarget.h"
 #include "ImportItem.h"
 
-// Writes walked files into the database, each in one transaction of its own: a work is in the
-// database wholly or as it was before, whatever stops the import. Of two passports of one work
-// the newer is kept: the later `stored` time, then the later file change, then the later file
-// name. Several stores, in several processes too, may write into one database at once.
+// Writes walked files into the database, each whole inside one transaction: either one of its own
+// (Save) or one shared by several files (Begin, Write..., Commit). A work is thus in the database
+// wholly or as it was before, whatever stops the import. Of two passports of one work the newer
+// is kept: the later `stored` time, then the later file change, then the later file name. Several
+// stores, in several processes too, may write into one database at once.
 class WorkStore {
 public:
     // Opens a connection of the calling thread; the store is used only on that thread. Throws
@@ -22,13 +23,20 @@ public:
     WorkStore(const WorkStore&) = delete;
     WorkStore& operator=(const WorkStore&) = delete;
 
+    // Saves the item in a transaction of its own, run again when the server asks for that.
     // Throws DatabaseError when the database refuses the transaction.
     StoredItem Save(const ImportItem& item);
+
+    // A transaction for several items: what Write returns holds only once Commit has returned.
+    // Each throws DatabaseError; the caller then calls Rollback and saves the items again.
+    void Begin();
+    StoredItem Write(const ImportItem& item);
+    void Commit();
+    void Rollback();
 
 private:
     struct Queries;
 
-    StoredItem SaveOnce(const ImportItem& item);
     void Run(QSqlQuery& query);
     void Exec(const QString& statement);
     void Lock(const QStringList& names);

@@ -1,0 +1,65 @@
+#include "WorkBatch.h"
+
+#include "DatabaseTarget.h"
+#include "WorkStore.h"
+
+WorkBatch::WorkBatch(WorkStore& store, Done done) : m_store(store), m_done(std::move(done)) {}
+
+void WorkBatch::Add(Imported imported) {
+    m_pending.push_back(std::move(imported));
+    if (m_failed) {
+        return;
+    }
+    Imported& added = m_pending.back();
+    try {
+        if (!m_open) {
+            m_store.Begin();
+            m_open = true;
+            m_opened.start();
+        }
+        added.stored = m_store.Write(added.item);
+    } catch (const DatabaseError&) {
+        m_broken = true;
+    }
+    if (m_broken || m_pending.size() >= kMaxItems || m_opened.elapsed() >= kMaxMilliseconds) {
+        Flush();
+    }
+}
+
+void WorkBatch::Flush() {
+    if (m_open && !m_broken) {
+        try {
+            m_store.Commit();
+            for (Imported& imported : m_pending) {
+                imported.saved = true;
+            }
+        } catch (const DatabaseError&) {
+            m_broken = true;
+        }
+    }
+    if (m_broken) {
+        m_store.Rollback();
+        SaveOneByOne();
+    }
+    m_open = false;
+    m_broken = false;
+    for (Imported& imported : m_pending) {
+        m_done(imported);
+    }
+    m_pending.clear();
+}
+
+void WorkBatch::SaveOneByOne() {
+    for (Imported& imported : m_pending) {
+        if (m_failed) {
+            return;
+        }
+        try {
+            imported.stored = m_store.Save(imported.item);
+            imported.saved = true;
+        } catch (const DatabaseError& error) {
+            imported.failure = error.message;
+            m_failed = true;
+        }
+    }
+}

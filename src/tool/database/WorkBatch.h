@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "ImportItem.h"
+
+class WorkStore;
+
+// A walked file on its way through the import, and what became of it.
+struct Imported {
+    ImportItem item;
+    StoredItem stored;
+    QString failure;  // the database's message when it refused the work
+    bool saved = false;
+};
+
+// Writes the files of one writer several to a transaction, so that the pages of the tables and
+// indexes they touch go into SQLite's log once for many works instead of once for each. A batch
+// is committed after kMaxItems files or kMaxMilliseconds, whichever comes first, and its files are
+// handed on, in their order, only after the commit: none is told stored before it is. A batch that
+// the database refuses is rolled back and its files saved again one by one, each in a transaction
+// of its own; the first of them that fails stops the writing.
+class WorkBatch {
+public:
+    using Done = std::function<void(Imported&)>;
+
+    WorkBatch(WorkStore& store, Done done);
+
+    void Add(Imported imported);
+    // Commits the open batch and hands its files on.
+    void Flush();
+    bool Failed() const { return m_failed; }
+
+private:
+    void SaveOneByOne();
+
+    static constexpr std::size_t kMaxItems = 256;
+    static constexpr qint64 kMaxMilliseconds = 200;
+
+    WorkStore& m_store;
+    Done m_done;
+    std::vector<Imported> m_pending;
+    QElapsedTimer m_opened;
+    bool m_open = false;    // a transaction holds the pending files
+    bool m_broken = false;  // the database refused one of them: the transaction is lost
+    bool m_failed = false;  // the database refused a file of its own: nothing more is written
+};
