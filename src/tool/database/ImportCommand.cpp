@@ -10,6 +10,7 @@
 #include "DatabaseTarget.h"
 #include "FileNames.h"
 #include "ImportItem.h"
+#include "KnownFiles.h"
 #include "OrderedRun.h"
 #include "Progress.h"
 #include "Registry.h"
@@ -61,7 +62,10 @@ void PrintJsonLine(const Imported& imported) {
 class ImportRun {
 public:
     ImportRun(const DatabaseTarget& target, const Registry* registry, bool json)
-        : m_target(target), m_registry(registry), m_json(json) {}
+        : m_target(target),
+          m_registry(registry),
+          m_json(json),
+          m_known(target, registry ? registry->Sha256() : QByteArray()) {}
 
     // Returns the exit code.
     int Run(const QStringList& paths) {
@@ -82,8 +86,13 @@ public:
         PassportFiles files(paths);
         OrderedRun<Imported>::Run(
             files, [this](const WalkedPath& walked) { return Prepare(walked); },
-            [&](const WalkedPath&, Imported& imported) {
+            [&](const WalkedPath& walked, Imported& imported) {
                 if (batch) {
+                    // A file read in full before this one, in the order of the walk, may have
+                    // written its work.
+                    if (imported.known && m_known.Claimed(imported.item.workKey)) {
+                        imported = ReadInFull(walked);
+                    }
                     batch->Add(std::move(imported));
                 } else {
                     finish(imported);
@@ -112,8 +121,21 @@ public:
     }
 
 private:
+    Imported ReadInFull(const WalkedPath& walked) {
+        Imported imported{PrepareImportItem(walked, m_registry), {}, {}, false, false};
+        if (!imported.item.workKey.isEmpty()) {
+            m_known.Claim(imported.item.workKey);
+        }
+        return imported;
+    }
+
     Imported Prepare(const WalkedPath& walked) {
-        Imported imported{PrepareImportItem(walked, m_registry), {}, {}, false};
+        if (std::optional<ImportItem> item = m_known.Unchanged(walked)) {
+            Imported imported{std::move(*item), {ImportOutcome::Unchanged, {}}, {}, false, true};
+            imported.saved = m_target.IsPostgreSQL() && !m_failed;
+            return imported;
+        }
+        Imported imported = ReadInFull(walked);
         if (m_target.IsPostgreSQL() && !m_failed) {
             thread_local std::unique_ptr<WorkStore> store;
             try {
@@ -195,6 +217,7 @@ private:
     const DatabaseTarget& m_target;
     const Registry* m_registry;
     const bool m_json;
+    KnownFiles m_known;
     Counts m_counts;
     std::atomic<bool> m_failed = false;
     std::atomic<int> m_connections = 0;

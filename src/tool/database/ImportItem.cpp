@@ -10,6 +10,7 @@
 #include "FileDigest.h"
 #include "FileNames.h"
 #include "PassportChecks.h"
+#include "Registry.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ QString WorkKeyOf(const PassportDocumentInput& input, const QString& file) {
 ImportItem PrepareImportItem(const WalkedPath& walked, const Registry* registry) {
     ImportItem item;
     item.file = ShownFileName(walked.path);
+    item.registrySha256 = registry ? registry->Sha256() : QByteArray();
     // The digest must be of the bytes the reader judged: a file that changes meanwhile (its size
     // or time) is read again, and refused when it changes once more.
     std::optional<ToolRead> read;

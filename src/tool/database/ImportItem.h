@@ -10,10 +10,11 @@
 
 // One walked file as the import stores it.
 struct ImportItem {
-    QString file;             // as the commands print it, with the system's separators
-    QString workKey;          // empty when the file is no passport
-    QByteArray sourceSha256;  // hexadecimal, of the bytes read
-    qint64 modifiedMs = 0;    // the file's last change, milliseconds since 1970
+    QString file;               // as the commands print it, with the system's separators
+    QString workKey;            // empty when the file is no passport
+    QByteArray sourceSha256;    // hexadecimal, of the bytes read
+    QByteArray registrySha256;  // of the registry the checks used, empty without one
+    qint64 modifiedMs = 0;      // the file's last change, milliseconds since 1970
     std::optional<PassportDocumentInput> input;  // present for a passport
     QByteArray pictureJpeg;                      // the passport's picture, empty when none decodes
     std::vector<ToolProblem> problems;           // what the checks found

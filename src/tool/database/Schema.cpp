@@ -15,6 +15,10 @@ struct Types {
     QString timestamp;
 };
 
+// The SHA-256 of the registry that the file's problems were found with, empty when none was
+// given; NULL for works of the first version of the tables, which did not note it.
+const QString kRegistryColumn = QStringLiteral("registry_sha256 TEXT");
+
 QStringList CreateStatements(const Types& t) {
     return {
         QStringLiteral("CREATE TABLE works ("
@@ -39,8 +43,9 @@ QStringList CreateStatements(const Types& t) {
                        "stored %3 NOT NULL, "
                        "file_modified %3 NOT NULL, "
                        "source_sha256 TEXT NOT NULL, "
+                       "%5"
                        "imported_at %4 NOT NULL DEFAULT CURRENT_TIMESTAMP)")
-            .arg(t.blob, t.boolean, t.bigint, t.timestamp),
+            .arg(t.blob, t.boolean, t.bigint, t.timestamp, kRegistryColumn + QStringLiteral(", ")),
         QStringLiteral("CREATE INDEX works_file ON works (file)"),
         QStringLiteral("CREATE TABLE work_sections ("
                        "work_key TEXT NOT NULL REFERENCES works (work_key) ON DELETE CASCADE, "
@@ -127,6 +132,9 @@ void EnsureSchema(QSqlDatabase& database, const DatabaseTarget& target) {
             }
             sql.Run(QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)")
                         .arg(kSchemaVersion));
+        } else if (found.toInt() == 1) {
+            sql.Run(QStringLiteral("ALTER TABLE works ADD COLUMN ") + kRegistryColumn);
+            sql.Run(QStringLiteral("UPDATE schema_version SET version = %1").arg(kSchemaVersion));
         } else if (found.toInt() != kSchemaVersion) {
             throw DatabaseError{
                 QStringLiteral("таблицы базы версии %1, а эта программа знает версию %2")

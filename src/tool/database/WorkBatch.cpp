@@ -6,22 +6,29 @@
 WorkBatch::WorkBatch(WorkStore& store, Done done) : m_store(store), m_done(std::move(done)) {}
 
 void WorkBatch::Add(Imported imported) {
-    m_pending.push_back(std::move(imported));
-    if (m_failed) {
-        return;
-    }
-    Imported& added = m_pending.back();
-    try {
-        if (!m_open) {
-            m_store.Begin();
-            m_open = true;
-            m_opened.start();
+    if (imported.known) {
+        imported.saved = !m_failed;
+        if (m_pending.empty()) {
+            m_done(imported);  // nothing to write, nothing to wait for
+            return;
         }
-        added.stored = m_store.Write(added.item);
-    } catch (const DatabaseError&) {
-        m_broken = true;
     }
-    if (m_broken || m_pending.size() >= kMaxItems || m_opened.elapsed() >= kMaxMilliseconds) {
+    m_pending.push_back(std::move(imported));
+    Imported& added = m_pending.back();
+    if (!m_failed && !added.known) {
+        try {
+            if (!m_open) {
+                m_store.Begin();
+                m_open = true;
+                m_opened.start();
+            }
+            added.stored = m_store.Write(added.item);
+        } catch (const DatabaseError&) {
+            m_broken = true;
+        }
+    }
+    if (m_broken || m_pending.size() >= kMaxItems ||
+        (m_open && m_opened.elapsed() >= kMaxMilliseconds)) {
         Flush();
     }
 }
@@ -52,7 +59,11 @@ void WorkBatch::Flush() {
 void WorkBatch::SaveOneByOne() {
     for (Imported& imported : m_pending) {
         if (m_failed) {
-            return;
+            imported.saved = false;
+            continue;
+        }
+        if (imported.known) {
+            continue;
         }
         try {
             imported.stored = m_store.Save(imported.item);

@@ -15,6 +15,7 @@ struct Imported {
     StoredItem stored;
     QString failure;  // the database's message when it refused the work
     bool saved = false;
+    bool known = false;  // the stored file's very bytes, taken as stored without reading them
 };
 
 // Writes the files of one writer several to a transaction, so that the pages of the tables and

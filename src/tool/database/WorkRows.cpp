@@ -8,6 +8,10 @@ QVariant NullText() {
     return QVariant(QMetaType::fromType<QString>());
 }
 
+QString RegistryText(const QByteArray& registrySha256) {
+    return registrySha256.isEmpty() ? QStringLiteral("") : QString::fromLatin1(registrySha256);
+}
+
 namespace {
 
 QVariant TextOrNull(bool present, const QString& text) {
@@ -21,8 +25,8 @@ QString InsertWorkStatement() {
         "INSERT INTO works (work_key, file, title, description, tech_request, manual, "
         "post_index, post_address, phone, email, picture_present, picture, picture_width, "
         "picture_height, picture_caption, notes, invoice_participant_id, school_year_id, stored, "
-        "file_modified, source_sha256) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "file_modified, source_sha256, registry_sha256) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 }
 
 QString InsertSectionStatement() {
@@ -67,6 +71,7 @@ void BindWork(QSqlQuery& query, const ImportItem& item) {
         input.storedUnixTime,
         item.modifiedMs,
         QString::fromLatin1(item.sourceSha256),
+        RegistryText(item.registrySha256),
     };
     for (int i = 0; i < int(std::size(values)); ++i) {
         query.bindValue(i, values[i]);

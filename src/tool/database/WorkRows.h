@@ -20,5 +20,7 @@ void BindSection(QSqlQuery& query, const ImportItem& item, int position, int sec
 void BindPerson(QSqlQuery& query, const ImportItem& item, const ParticipantRecord& person,
                 bool teacher, int position, bool invoice);
 
+// A registry's digest as stored: empty, never NULL, when no registry was given.
+QString RegistryText(const QByteArray& registrySha256);
 // A null of a type, as the drivers want it bound.
 QVariant NullText();

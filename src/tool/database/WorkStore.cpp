@@ -36,6 +36,7 @@ struct Existing {
     qint64 stored = 0;
     qint64 modifiedMs = 0;
     QByteArray sha256;
+    QVariant registrySha256;
 };
 
 // On a full tie the passport at hand wins: it is what the file holds now.
@@ -63,6 +64,7 @@ struct WorkStore::Queries {
           deleteSameWork(database),
           nextProblem(database),
           insertProblem(database),
+          noteRegistry(database),
           lock(database),
           lockTwo(database) {}
 
@@ -77,6 +79,7 @@ struct WorkStore::Queries {
     QSqlQuery deleteSameWork;
     QSqlQuery nextProblem;
     QSqlQuery insertProblem;
+    QSqlQuery noteRegistry;
     QSqlQuery lock;
     QSqlQuery lockTwo;  // a work's and its file's, in one round trip
 };
@@ -89,7 +92,10 @@ WorkStore::WorkStore(const DatabaseTarget& target, const QString& connectionName
     Queries& q = *m_queries;
     const std::pair<QSqlQuery*, QString> statements[] = {
         {&q.selectWork, QStringLiteral("SELECT work_key, file, stored, file_modified, "
-                                       "source_sha256 FROM works WHERE work_key = ? OR file = ?")},
+                                       "source_sha256, registry_sha256 FROM works WHERE "
+                                       "work_key = ? OR file = ?")},
+        {&q.noteRegistry,
+         QStringLiteral("UPDATE works SET registry_sha256 = ? WHERE work_key = ?")},
         {&q.insertWork, InsertWorkStatement()},
         {&q.insertSection, InsertSectionStatement()},
         {&q.insertPerson, InsertPersonStatement()},
@@ -214,7 +220,7 @@ StoredItem WorkStore::Write(const ImportItem& item) {
         }
         existing = Existing{q.selectWork.value(1).toString(), q.selectWork.value(2).toLongLong(),
                             q.selectWork.value(3).toLongLong(),
-                            q.selectWork.value(4).toString().toLatin1()};
+                            q.selectWork.value(4).toString().toLatin1(), q.selectWork.value(5)};
     }
     q.selectWork.finish();
     for (const QString& key : earlier) {
@@ -226,6 +232,13 @@ StoredItem WorkStore::Write(const ImportItem& item) {
         stored.outcome = earlier.isEmpty() ? ImportOutcome::Added : ImportOutcome::Replaced;
     } else if (existing->sha256 == item.sourceSha256) {
         stored.outcome = ImportOutcome::Unchanged;
+        // Its problems are found again here: the next import may take them as they are.
+        if (existing->registrySha256.isNull() ||
+            existing->registrySha256.toString().toLatin1() != item.registrySha256) {
+            q.noteRegistry.bindValue(0, RegistryText(item.registrySha256));
+            q.noteRegistry.bindValue(1, item.workKey);
+            Run(q.noteRegistry);
+        }
     } else if (IsNewer(item, *existing)) {
         DeleteWork(item.workKey);
         WriteWork(item);

@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
@@ -129,8 +130,10 @@ Registry Registry::Read(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         throw fail(QStringLiteral("не удается прочитать файл (%1)").arg(file.errorString()));
     }
-    const QString text = DecodeTable(file.readAll());
+    const QByteArray bytes = file.readAll();
+    const QString text = DecodeTable(bytes);
     Registry registry;
+    registry.m_sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     try {
         CsvRecords records(text, SeparatorOf(text));
         const std::optional<Record> header = records.Next();

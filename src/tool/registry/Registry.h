@@ -24,7 +24,10 @@ public:
     const Names* Find(const QByteArray& storedId) const;
 
     qsizetype Count() const { return m_people.size(); }
+    // The SHA-256 of the table's bytes, in hexadecimal.
+    const QByteArray& Sha256() const { return m_sha256; }
 
 private:
     QHash<QByteArray, Names> m_people;
+    QByteArray m_sha256;
 };
