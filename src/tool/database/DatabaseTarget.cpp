@@ -131,6 +131,9 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
         Execute(database, target, QStringLiteral("PRAGMA journal_mode = WAL"));
         Execute(database, target, QStringLiteral("PRAGMA synchronous = NORMAL"));
         Execute(database, target, QStringLiteral("PRAGMA wal_autocheckpoint = 20000"));
+        // 32 MB of pages (the default is 2 MB): a batch of works then finds the pages of the
+        // tables' indexes in memory instead of reading them back.
+        Execute(database, target, QStringLiteral("PRAGMA cache_size = -32768"));
         Execute(database, target, QStringLiteral("PRAGMA foreign_keys = ON"));
     }
     return database;
