@@ -10,7 +10,8 @@
 #include "TestDatabases.h"
 #include "TestFiles.h"
 
-// What an import leaves when it is killed, and two imports into one PostgreSQL at once.
+// What an import leaves when it is killed or the database refuses a work, and two imports into
+// one PostgreSQL at once.
 class ImportSafetyTest : public QObject {
     Q_OBJECT
 
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void killedImportLeavesNoHalfWork_data();
     void killedImportLeavesNoHalfWork();
     void concurrentImportsIntoOnePostgreSql();
+    void refusedWorkKeepsTheWorksBeforeIt();
 
 private:
     TestDatabase NewDatabase(bool postgres, const QString& name) {
@@ -138,6 +140,38 @@ void ImportSafetyTest::concurrentImportsIntoOnePostgreSql() {
     }
     QCOMPARE(added, kPassports);
     QCOMPARE(DumpAll(database), DumpAll(reference));
+}
+
+// SQLite takes the works several to a transaction: when it refuses one, those before it in the
+// walk are stored all the same, none after it, and the next import finishes the job.
+void ImportSafetyTest::refusedWorkKeepsTheWorksBeforeIt() {
+    const TestDatabase database = NewDatabase(false, QStringLiteral("refused"));
+    QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("empty")));
+    QCOMPARE(RunEwz({QStringLiteral("import"), QStringLiteral("empty"), QStringLiteral("--db"),
+                     database.target},
+                    m_folder.path())
+                 .exitCode,
+             0);
+    QSqlQuery query(database.Handle());
+    QVERIFY(query.exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON works WHEN NEW.title = 'Работа номер 300' "
+        "BEGIN SELECT RAISE(ABORT, 'отказано'); END")));
+    const EwzRun refused = RunEwz(ImportArguments(database), m_folder.path());
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains("не принимает работы") &&
+                 refused.err.contains("добавлено работ: 300;"),
+             refused.err.constData());
+    QCOMPARE(Count(database, QStringLiteral("SELECT count(*) FROM works")), 300);
+    QCOMPARE(Count(database, QStringLiteral("SELECT count(*) FROM works WHERE title = 'Работа "
+                                            "номер 299'")),
+             1);
+    QCOMPARE(Count(database, kHalfWorks), 0);
+
+    QVERIFY(query.exec(QStringLiteral("DROP TRIGGER refuse")));
+    const EwzRun again = RunEwz(ImportArguments(database), m_folder.path());
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.err.contains("добавлено работ: 300; заменено: 0; без изменений: 300;"),
+             again.err.constData());
 }
 
 QTEST_GUILESS_MAIN(ImportSafetyTest)
