@@ -8,13 +8,11 @@
 
 #include "AppError.h"
 #include "Base64.h"
+#include "FieldLimits.h"
 #include "PassportNodes.h"
 #include "picture/PictureCodec.h"
 
 namespace {
-
-constexpr int kCaptionLimit = 32767;       // what the caption's edit holds
-constexpr int kPictureFileLimit = 300000;  // bytes of the working picture file the window reads
 
 const QLatin1String kPicturePrefix("data:image/jpeg;base64,");
 
