@@ -22,6 +22,7 @@ public:
     // Tests give a bus of their own and a stand-in opener.
     DocumentOpener(const QDBusConnection& bus, QString opener, QObject* parent = nullptr);
     ~DocumentOpener() override;
+    Q_DISABLE_COPY_MOVE(DocumentOpener)
 
     void Open(const QString& path);
 

@@ -21,7 +21,9 @@ void PassportStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
     // The base style leaves out the title's place (its clip region), so the line stops at the
     // title on both sides.
     QRectF frame = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    frame.setTop(option->fontMetrics.height() / 2 + 0.5);
+    // Half the font's height in whole pixels, then to the middle of that pixel row.
+    const int halfHeight = option->fontMetrics.height() / 2;
+    frame.setTop(halfHeight + 0.5);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(option->palette.color(QPalette::Window).darker(135));

@@ -403,6 +403,7 @@ void PassportReaderTest::readsOnManyThreadsAtOnce() {
     const QByteArray good = PassportFileBytes(FullPassport());
     const QByteArray bad = Replaced(good, "123-456-798", "123-456-789");
     std::vector<std::thread> threads;
+    threads.reserve(8);
     std::atomic<int> failures{0};
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {

@@ -61,10 +61,10 @@ private:
 };
 
 // Skips the test when the system cannot do a set-up it needs, saying why.
-#define REQUIRE_SETUP(setUp)            \
-    do {                                \
-        const QString whyNot = (setUp); \
-        if (!whyNot.isEmpty()) {        \
-            QSKIP(qPrintable(whyNot));  \
-        }                               \
+#define REQUIRE_SETUP(setUp)             \
+    do {                                 \
+        const QString& whyNot = (setUp); \
+        if (!whyNot.isEmpty()) {         \
+            QSKIP(qPrintable(whyNot));   \
+        }                                \
     } while (false)

@@ -64,19 +64,19 @@ void Reader::CheckLength(xmlNode* node, const char* attribute, const QString& va
 }
 
 QString Reader::LineValue(xmlNode* node, const char* attribute, int limit) {
-    const QString value = NodeAttribute(node, attribute).value_or(QString());
+    QString value = NodeAttribute(node, attribute).value_or(QString());
     CheckLength(node, attribute, value, int(value.size()), limit);
     return value;
 }
 
 QString Reader::LineText(xmlNode* node, int limit) {
-    const QString value = NodeText(node);
+    QString value = NodeText(node);
     CheckLength(node, nullptr, value, int(value.size()), limit);
     return value;
 }
 
 QString Reader::MemoText(xmlNode* node, int limit) {
-    const QString value = MemoFromDocument(NodeText(node));
+    QString value = MemoFromDocument(NodeText(node));
     CheckLength(node, nullptr, value, MemoDocumentLength(value), limit);
     return value;
 }

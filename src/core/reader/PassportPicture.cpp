@@ -23,11 +23,11 @@ constexpr std::array<CharacterClass, 128> kCharacterClasses = [] {
     classes.fill(CharacterClass::Other);
     for (const char c :
          std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")) {
-        classes[std::size_t(c)] = CharacterClass::Base64;
+        classes[std::size_t(static_cast<unsigned char>(c))] = CharacterClass::Base64;
     }
     classes['='] = CharacterClass::Pad;
     for (const char c : std::string_view(" \t\n\r")) {
-        classes[std::size_t(c)] = CharacterClass::Blank;
+        classes[std::size_t(static_cast<unsigned char>(c))] = CharacterClass::Blank;
     }
     return classes;
 }();
