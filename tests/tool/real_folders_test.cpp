@@ -47,7 +47,7 @@ namespace {
 const QByteArray kWorkCp866 = "\x90\xA0\xA1\xAE\xE2\xA0";
 const QByteArray kWorkWindows1251 = "\xD0\xE0\xE1\xEE\xF2\xE0";
 
-// The helpers below serve the POSIX cases; Windows builds them without a use.
+// The helpers serve slots that only Unix runs (its file system keeps a name's bytes as they are).
 [[maybe_unused]] QString ByteName(const QByteArray& bytes) {
     return FileNameFromNative(bytes);
 }
@@ -63,7 +63,7 @@ using Verdicts = QList<QPair<QString, QStringList>>;
         }
         const QJsonObject object = QJsonDocument::fromJson(line).object();
         QStringList codes;
-        for (const auto& problem : object.value(QStringLiteral("problems")).toArray()) {
+        for (const QJsonValue& problem : object.value(QStringLiteral("problems")).toArray()) {
             codes << problem.toObject().value(QStringLiteral("code")).toString();
         }
         verdicts.append({object.value(QStringLiteral("file")).toString(), codes});
