@@ -30,7 +30,7 @@ public:
 
 private:
     void OpenThroughPortal(const QString& path, std::function<void()> failed);
-    void StartOpener(const QString& path, std::function<void()> failed);
+    void StartOpener(const QString& path, const std::function<void()>& failed);
 
     struct Bus;
     std::unique_ptr<Bus> m_bus;
