@@ -130,7 +130,7 @@ QString RussianParseError(const QCommandLineParser& parser) {
     if (!unknown.isEmpty()) {
         return QStringLiteral("неизвестный параметр «%1»").arg(DashedOption(unknown.first()));
     }
-    const QString english = parser.errorText();
+    QString english = parser.errorText();
     const QRegularExpressionMatch quoted =
         QRegularExpression(QStringLiteral("'([^']*)'")).match(english);
     const QString option = quoted.hasMatch() ? quoted.captured(1) : QString();
