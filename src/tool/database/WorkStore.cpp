@@ -133,7 +133,7 @@ StoredItem WorkStore::Save(const ImportItem& item) {
         m_retryable = false;
         try {
             Begin();
-            const StoredItem stored = Write(item);
+            StoredItem stored = Write(item);
             Commit();
             return stored;
         } catch (const DatabaseError&) {
