@@ -15,9 +15,9 @@
 #include "CodePages.h"
 #include "ParticipantId.h"
 #include "PassportDocument.h"
-#include "PictureCodec.h"
-#include "PictureGeometry.h"
 #include "PreviewTemplate.h"
+#include "picture/PictureCodec.h"
+#include "picture/PictureGeometry.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "PassportDocument.h"
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
 
 int main() {
     QByteArray picture(300000, Qt::Uninitialized);  // the picture file's buffer size

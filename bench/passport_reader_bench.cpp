@@ -17,8 +17,8 @@
 #include "BenchTiming.h"
 #include "ParticipantId.h"
 #include "PassportDocument.h"
-#include "PassportReader.h"
-#include "PictureCodec.h"
+#include "picture/PictureCodec.h"
+#include "reader/PassportReader.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 
 #include "AppError.h"
 #include "Base64.h"
-#include "PictureCodec.h"
-#include "WorkingFiles.h"
+#include "SafeFiles.h"
+#include "picture/PictureCodec.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "PictureCodec.h"
+#include "picture/PictureCodec.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "PassportDocument.h"
-#include "PassportReader.h"
+#include "reader/PassportReader.h"
 
 namespace {
 

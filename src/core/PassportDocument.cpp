@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "CodePages.h"
+#include "SafeFiles.h"
 #include "TrimmedBlanks.h"
-#include "WorkingFiles.h"
 #include "XmlText.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "PreviewPage.h"
 
-#include "WorkingFiles.h"
+#include "SafeFiles.h"
+#include "WorkingFolder.h"
 #include "XsltTransform.h"
 
 void WritePreviewPage(const QString& folder) {

@@ -4,7 +4,8 @@
 
 #include "AppError.h"
 #include "Base64.h"
-#include "WorkingFiles.h"
+#include "SafeFiles.h"
+#include "WorkingFolder.h"
 
 namespace {
 

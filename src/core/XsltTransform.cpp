@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "AppError.h"
-#include "WorkingFiles.h"
+#include "SafeFiles.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <new>
 
 #include "AppError.h"
-#include "PictureCodec.h"
+#include "picture/PictureCodec.h"
 
 void PassportSaveDialog::accept() {
     const QStringList chosen = selectedFiles();

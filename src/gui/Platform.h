@@ -61,7 +61,7 @@ public:
     // Shows dialog modally and returns its result (QDialog::Accepted for OK).
     virtual int ShowModal(QDialog& dialog) = 0;
 
-    // The private folder of the working files, ending with a separator (see WorkingFiles.h).
+    // The private folder of the working files, ending with a separator (see WorkingFolder.h).
     virtual QString PreviewFolder() = 0;
 
     // Blocks the command for the given time; the window keeps repainting but takes no input.

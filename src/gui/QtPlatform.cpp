@@ -10,7 +10,8 @@
 #include <QThread>
 
 #include "FileDialogs.h"
-#include "WorkingFiles.h"
+#include "SafeFiles.h"
+#include "WorkingFolder.h"
 
 namespace {
 

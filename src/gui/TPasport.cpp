@@ -12,8 +12,8 @@
 #include "FieldHelp.h"
 #include "FormFont.h"
 #include "Memos.h"
-#include "PictureGeometry.h"
 #include "Platform.h"
+#include "picture/PictureGeometry.h"
 #include "ui_TPasport.h"
 
 namespace {

@@ -7,9 +7,10 @@
 #include "Platform.h"
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"
+#include "SafeFiles.h"
 #include "SaveChecks.h"
 #include "TPasport.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
 #include "ui_TPasport.h"
 
 namespace {

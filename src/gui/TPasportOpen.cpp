@@ -4,12 +4,13 @@
 #include <QShortcut>
 
 #include "Memos.h"
-#include "PassportReader.h"
 #include "Platform.h"
+#include "SafeFiles.h"
 #include "SaveChecks.h"
 #include "TPasport.h"
 #include "TSubjects.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
+#include "reader/PassportReader.h"
 #include "ui_TPasport.h"
 
 namespace {

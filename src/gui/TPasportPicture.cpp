@@ -6,10 +6,11 @@
 #include "AppError.h"
 #include "Base64.h"
 #include "FieldColours.h"
-#include "PictureCodec.h"
 #include "Platform.h"
+#include "SafeFiles.h"
 #include "TPasport.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
+#include "picture/PictureCodec.h"
 #include "ui_TPasport.h"
 
 namespace {

@@ -9,11 +9,11 @@
 
 #include "CrossChecks.h"
 #include "OrderedRun.h"
-#include "PictureGeometry.h"
 #include "Progress.h"
 #include "SaveChecks.h"
 #include "ToolCommands.h"
 #include "ToolRead.h"
+#include "picture/PictureGeometry.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "PassportReader.h"
 #include "ToolRead.h"
+#include "reader/PassportReader.h"
 
 // The checks across passports: one identifier named differently in different passports
 // ("same-person"), and two passports of one work, by title (case and blanks aside) and the same set

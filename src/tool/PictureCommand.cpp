@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "AppError.h"
-#include "PictureCodec.h"
+#include "SafeFiles.h"
 #include "ToolCommands.h"
-#include "WorkingFiles.h"
+#include "picture/PictureCodec.h"
 
 int RunPictureCommand(const QStringList& arguments) {
     QCommandLineParser parser;

@@ -11,9 +11,9 @@
 #include "PassportDocument.h"
 #include "PreviewTemplate.h"
 #include "Progress.h"
+#include "SafeFiles.h"
 #include "ToolCommands.h"
 #include "ToolRead.h"
-#include "WorkingFiles.h"
 #include "XsltTransform.h"
 
 namespace {

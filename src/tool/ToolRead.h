@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "PassportFiles.h"
-#include "PassportReader.h"
+#include "reader/PassportReader.h"
 
 // One problem of one passport as the commands print it: a stable code and a Russian detail.
 struct ToolProblem {

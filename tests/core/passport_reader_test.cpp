@@ -10,10 +10,10 @@
 #include "PassportDocument.h"
 #include "PassportFiles.h"
 #include "PassportFixture.h"
-#include "PassportReader.h"
-#include "PictureCodec.h"
 #include "TestFiles.h"
 #include "XmlChecks.h"
+#include "picture/PictureCodec.h"
+#include "reader/PassportReader.h"
 
 namespace {
 

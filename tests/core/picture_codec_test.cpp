@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "AppError.h"
-#include "PictureCodec.h"
+#include "picture/PictureCodec.h"
 #include "picture_test_jpeg.h"
 
 Q_DECLARE_METATYPE(TestJpegSpec)

@@ -1,7 +1,7 @@
 #include <QBuffer>
 #include <QTest>
 
-#include "PictureCost.h"
+#include "picture/PictureCost.h"
 #include "picture_test_jpeg.h"
 
 Q_DECLARE_METATYPE(TestJpegSpec)

@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "PictureExif.h"
-#include "PictureGeometry.h"
+#include "picture/PictureExif.h"
+#include "picture/PictureGeometry.h"
 
 class PictureGeometryTest : public QObject {
     Q_OBJECT

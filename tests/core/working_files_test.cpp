@@ -6,8 +6,9 @@
 
 #include "AppError.h"
 #include "FileSystemChecks.h"
+#include "SafeFiles.h"
 #include "TestFiles.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
 
 class WorkingFilesTest : public QObject {
     Q_OBJECT

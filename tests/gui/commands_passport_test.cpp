@@ -17,7 +17,6 @@
 #include "Base64.h"
 #include "FindControl.h"
 #include "PassportWindowFixture.h"
-#include "PictureCodec.h"
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"
 #include "ScriptedPlatform.h"
@@ -26,8 +25,9 @@
 #include "TSubjects.h"
 #include "TestFiles.h"
 #include "TypeText.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
 #include "participants_fixture.h"
+#include "picture/PictureCodec.h"
 #include "subject_clicks.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
 #include "TestFiles.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
 
 namespace {}  // namespace
 

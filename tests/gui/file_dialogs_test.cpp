@@ -22,10 +22,10 @@
 
 #include "FileDialogs.h"
 #include "FileSystemChecks.h"
-#include "PictureCodec.h"
 #include "QtPlatform.h"
 #include "TestFiles.h"
 #include "TypeText.h"
+#include "picture/PictureCodec.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "PassportDocument.h"
 #include "PassportFiles.h"
 #include "PassportFixture.h"
-#include "PictureCodec.h"
 #include "TestFiles.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
 #include "participants_fixture.h"
 #include "passport_program.h"
+#include "picture/PictureCodec.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "PictureCodec.h"
 #include "TestFiles.h"
 #include "TypeText.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
 #include "XmlChecks.h"
 #include "participants_fixture.h"
 #include "passport_program.h"
+#include "picture/PictureCodec.h"
 #include "subject_clicks.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "FileSystemChecks.h"
 #include "FindControl.h"
 #include "PassportWindowFixture.h"
-#include "PictureCodec.h"
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
 #include "TestFiles.h"
-#include "WorkingFiles.h"
+#include "WorkingFolder.h"
+#include "picture/PictureCodec.h"
 
 namespace {
 

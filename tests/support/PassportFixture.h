@@ -6,8 +6,8 @@
 #include "Base64.h"
 #include "PassportDocument.h"
 #include "PassportFiles.h"
-#include "PictureCodec.h"
-#include "PictureGeometry.h"
+#include "picture/PictureCodec.h"
+#include "picture/PictureGeometry.h"
 
 // A small passport that passes every check of ewz check: one section, one author, one teacher
 // who receives the invoice, a picture of 40 x 30. Tests change one thing in it at a time.

@@ -5,7 +5,7 @@
 
 #include "EwzRun.h"
 #include "FileSystemChecks.h"
-#include "PictureCodec.h"
+#include "picture/PictureCodec.h"
 
 class PictureCommandTest : public QObject {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "PassportReader.h"
+#include "PassportReadTypes.h"
 
 struct _xmlDoc;
 

@@ -1,11 +1,6 @@
-#include "WorkingFiles.h"
+#include "FileMessages.h"
 
 #include <QDir>
-
-#include "WorkingFilesPlatform.h"
-
-// What every system shares; the file calls themselves are in unix/ and windows/, which report in
-// these same Russian words.
 
 QString FolderErrorMessage(const QString& folder, const QString& reason) {
     return QStringLiteral("Папка для временных файлов «%1» недоступна: %2")

@@ -2,51 +2,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cerrno>
-#include <cstring>
+#include <utility>
 
 #include "AppError.h"
-#include "WorkingFiles.h"
-#include "WorkingFilesPlatform.h"
+#include "FileMessages.h"
+#include "PosixFiles.h"
+#include "SafeFiles.h"
 
-// The working files on POSIX systems: a private folder in the user's runtime folder, reached
-// without following links.
+// The save's and the reader's file calls on POSIX systems: files replaced through a temporary file
+// and a rename, never written through a link, and opened only when they are regular files.
 
 namespace {
-
-enum class FileAction { Read, Write };
-
-QString ErrnoReason(int error, FileAction action) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            return action == FileAction::Read ? NotFoundReason()
-                                              : QStringLiteral("папка не найдена");
-        case EACCES:
-        case EPERM:
-            return NoAccessReason();
-        case EISDIR:
-            return IsFolderReason();
-        case ENOSPC:
-        case EDQUOT:
-            return DiskFullReason();
-        case EROFS:
-            return QStringLiteral("диск доступен только для чтения");
-        case EIO:
-            return QStringLiteral("ошибка чтения или записи на диске");
-        case ENAMETOOLONG:
-            return QStringLiteral("слишком длинное имя");
-        case ELOOP:
-            return QStringLiteral("слишком много ссылок подряд");
-        default:
-            return QStringLiteral("ошибка системы (%1)")
-                .arg(QString::fromLocal8Bit(std::strerror(error)));
-    }
-}
 
 // What stands at a path that is not a regular file.
 QString KindReason(mode_t mode) {
@@ -65,25 +34,19 @@ QString KindReason(mode_t mode) {
     return NotRegularReason();
 }
 
-// RAII for a POSIX descriptor.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-
 // A temporary file that is deleted again unless it has become the file it was written for.
 struct TemporaryName {
     QByteArray name;
     bool kept = false;
+
+    explicit TemporaryName(QByteArray pattern) : name(std::move(pattern)) {}
     ~TemporaryName() {
         if (!kept) {
             ::unlink(name.constData());
         }
     }
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
 };
 
 bool WriteWhole(int fd, const QByteArray& bytes) {
@@ -104,43 +67,6 @@ bool WriteWhole(int fd, const QByteArray& bytes) {
 }
 
 }  // namespace
-
-QString PreviewFolderIn(const QString& parent) {
-    const QString folder = QDir(parent).absoluteFilePath(QLatin1String(kWorkingFolderName));
-    const QByteArray native = QFile::encodeName(folder);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        throw AppError(FolderErrorMessage(folder, ErrnoReason(errno, FileAction::Write)));
-    }
-    // Open without following a link, then judge and mend what was actually opened.
-    Descriptor dir;
-    dir.fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir.fd < 0) {
-        const bool isLink = errno == ELOOP || errno == ENOTDIR;
-        throw AppError(
-            FolderErrorMessage(folder, isLink ? QStringLiteral("это не папка, а ссылка или файл")
-                                              : ErrnoReason(errno, FileAction::Write)));
-    }
-    struct stat status {};
-    if (::fstat(dir.fd, &status) != 0) {
-        throw AppError(FolderErrorMessage(folder, ErrnoReason(errno, FileAction::Write)));
-    }
-    if (status.st_uid != ::geteuid()) {
-        throw AppError(
-            FolderErrorMessage(folder, QStringLiteral("папка принадлежит другому пользователю")));
-    }
-    if ((status.st_mode & 07777) != 0700 && ::fchmod(dir.fd, 0700) != 0) {
-        throw AppError(FolderErrorMessage(folder, ErrnoReason(errno, FileAction::Write)));
-    }
-    return folder + QLatin1Char('/');
-}
-
-QString PreviewFolder() {
-    QString parent = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (parent.isEmpty()) {
-        parent = QDir::tempPath();
-    }
-    return PreviewFolderIn(parent);
-}
 
 void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
     const QByteArray native = QFile::encodeName(path);

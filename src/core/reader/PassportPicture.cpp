@@ -1,4 +1,6 @@
 // The picture of a passport file, taken as the window takes an added one.
+#include "PassportPicture.h"
+
 #include <libxml/tree.h>
 
 #include <array>
@@ -6,9 +8,8 @@
 
 #include "AppError.h"
 #include "Base64.h"
-#include "PassportContent.h"
 #include "PassportNodes.h"
-#include "PictureCodec.h"
+#include "picture/PictureCodec.h"
 
 namespace {
 

@@ -6,10 +6,16 @@
 #include <optional>
 #include <vector>
 
-#include "PassportReader.h"
+#include "PassportReadTypes.h"
 
 struct _xmlNode;
 using xmlNode = _xmlNode;
+
+// Thrown when the tree lacks what the schema promised; the schema makes it unreachable, and this
+// keeps a gap in the schema from becoming a crash.
+struct UnexpectedStructure {
+    _xmlNode* node;
+};
 
 // «text»
 QString QuotedValue(const QString& text);

@@ -1,24 +1,12 @@
 #pragma once
+// The file calls with which every passport is saved and read: a write that replaces a file whole
+// or not at all, and an open that never blocks on a pipe or a device. The calls themselves are in
+// unix/ and windows/.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <memory>
-
-// Names of the working files that the picture, preview and save commands keep in PreviewFolder().
-inline constexpr char kPreviewPictureName[] = "preview.ewz.jpg";
-inline constexpr char kPreviewDocumentName[] = "preview.ewz.xml";
-inline constexpr char kPreviewStylesheetName[] = "preview.ewz.xsl";
-
-// The folder of the working files, ending with a separator: "velmora-passport" in the user's
-// runtime folder (on Windows the user's temporary folder), created private to the user (mode 0700;
-// on Windows an access list that admits the user alone) and refused when it is a link or belongs
-// to someone else, so that nobody can plant files or links there. Raises AppError when the folder
-// cannot be made safe.
-QString PreviewFolder();
-
-// The same folder under an explicit parent (tests use a temporary parent).
-QString PreviewFolderIn(const QString& parent);
 
 // Writes bytes to path, replacing the regular file or the link that is there; anything else there
 // (a folder, a device, a named pipe) is refused and left alone. The bytes go to a fresh temporary

@@ -1,11 +1,6 @@
 #include "PictureFailure.h"
 
-#include <cstdio>
-
-// clang-format off
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
+#include "JpegLib.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 
 #include <QString>
 
-// Shared by the per-system files that implement WorkingFiles.h (unix/, windows/).
+// The Russian messages and reasons of the file calls, shared by the per-system files that
+// implement SafeFiles.h and WorkingFolder.h (unix/, windows/), so that every system reports in
+// the same words.
 
 // The message of a file that cannot be created, as every writer reports it.
 QString FileCreateErrorMessage(const QString& path, const QString& reason);
@@ -16,6 +18,3 @@ QString NoAccessReason();
 QString IsFolderReason();
 QString NotRegularReason();
 QString DiskFullReason();
-
-// The name of our own folder inside the parent that PreviewFolder() chooses.
-inline constexpr char kWorkingFolderName[] = "velmora-passport";

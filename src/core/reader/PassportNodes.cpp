@@ -2,8 +2,6 @@
 
 #include <libxml/tree.h>
 
-#include "PassportContent.h"
-
 namespace {
 
 QString Utf8(const xmlChar* text) {

@@ -8,6 +8,7 @@
 #include "CodePages.h"
 #include "ParticipantId.h"
 #include "PassportNodes.h"
+#include "PassportPicture.h"
 
 namespace {
 
