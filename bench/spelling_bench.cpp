@@ -4,7 +4,9 @@
 // is one paragraph of distinct dictionary words with some misspelt, the worst case for a keystroke:
 // the whole paragraph is re-checked.
 //   build/bench/spelling_bench
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include <QApplication>
 #include <QFile>
@@ -26,8 +28,13 @@ namespace {
 constexpr qsizetype kNoteLength = 2000;
 constexpr double kKeystrokeTargetMs = 5;
 
+// The bytes the C library's heap has handed out; 0 where it cannot say.
 std::size_t HeapInUse() {
+#if defined(__GLIBC__)
     return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
 }
 
 // Distinct words of the Russian dictionary, every 23rd misspelt, joined into one paragraph.
@@ -75,8 +82,12 @@ int main(int argc, char* argv[]) {
                      qPrintable(folders.join(u' ')));
         return 1;
     }
-    std::printf("loading ru_RU and en_US: %.0f ms, heap kept %.1f MB\n", loadMs,
-                double(heapAfter - heapBefore) / (1024 * 1024));
+    std::printf("loading ru_RU and en_US: %.0f ms, heap kept ", loadMs);
+    if (heapAfter == 0) {
+        std::printf("(not measured on this C library)\n");
+    } else {
+        std::printf("%.1f MB\n", double(heapAfter - heapBefore) / (1024 * 1024));
+    }
 
     const QString note = MakeNote(folders);
     QPlainTextEdit memo;

@@ -20,7 +20,7 @@ gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 dll_folders=("$sdk/bin" "$gcc_runtime" /usr/x86_64-w64-mingw32/lib)
 
 rm -rf "$build/package"
-mkdir -p "$stage"/{platforms,styles,translations}
+mkdir -p "$stage"/{platforms,styles,translations,hunspell}
 
 # Where a DLL that a program imports lives among ours; nothing when it is one of Windows' own.
 find_dll() {
@@ -51,6 +51,8 @@ install -m 644 "$sdk/plugins/platforms/qwindows.dll" "$stage/platforms/"
 install -m 644 "$sdk/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 # The program's icons are PNG, which Qt Gui reads itself, so no image-format plug-in is needed.
 install -m 644 "$build/translations/qtbase_ru.qm" "$stage/translations/"
+# The spelling dictionaries; Hunspell's DLL comes in with the program's imports.
+install -m 644 "$build"/hunspell/{ru_RU,en_US}.{aff,dic} "$stage/hunspell/"
 for binary in "$stage"/*.exe "$stage"/platforms/*.dll "$stage"/styles/*.dll; do
   copy_imports "$binary"
 done
