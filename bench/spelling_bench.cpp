@@ -4,10 +4,6 @@
 // is one paragraph of distinct dictionary words with some misspelt, the worst case for a keystroke:
 // the whole paragraph is re-checked.
 //   build/bench/spelling_bench
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -22,6 +18,11 @@
 #include "MemoSpelling.h"
 #include "SpellChecker.h"
 #include "SpellingMarks.h"
+
+// glibc's heap statistics (the C library's headers above say whether it is glibc).
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
