@@ -218,6 +218,31 @@ private Q_SLOTS:
         QCOMPARE(title->text(), QStringLiteral("обьяснение"));
     }
 
+    // A correction never takes a full field past its limit: longer ones are left out of the menu.
+    void correctionsThatDoNotFitAreLeftOut_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("memo") << QStringLiteral("Notes");
+        QTest::newRow("line") << QStringLiteral("title");
+    }
+    void correctionsThatDoNotFitAreLeftOut() {
+        QFETCH(QString, field);
+        QTRY_VERIFY_WITH_TIMEOUT(Checker().IsReady(), 20000);
+        const QStringList suggestions = Checker().Suggestions(QStringLiteral("шкла"));
+        QVERIFY(suggestions.contains(QStringLiteral("школа")));  // one letter longer
+        QVERIFY(suggestions.contains(QStringLiteral("шкал")));   // as long
+        QWidget* control = Control(field.toLatin1().constData());
+        const int limit = control->property("maxLength").toInt();
+        Type(control, QString());
+        const QString full = QStringLiteral("д").repeated(limit - 5) + QStringLiteral(" шкла");
+        control->setProperty(qobject_cast<QLineEdit*>(control) ? "text" : "plainText", full);
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
+            memo->moveCursor(QTextCursor::End);  // the menu key opens the menu at the cursor
+        }
+        const QStringList entries = RunMenu([control] { PressMenuKey(control); }, QString());
+        QVERIFY2(entries.contains(QStringLiteral("шкал")), qPrintable(entries.join(u',')));
+        QVERIFY2(!entries.contains(QStringLiteral("школа")), qPrintable(entries.join(u',')));
+    }
+
     void skipAllUnmarksTheWordInEveryField() {
         QTRY_VERIFY_WITH_TIMEOUT(Checker().IsReady(), 20000);
         auto* description = Control<QPlainTextEdit>("description");
