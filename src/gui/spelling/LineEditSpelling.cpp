@@ -4,9 +4,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextLayout>
 
 #include "SpellChecker.h"

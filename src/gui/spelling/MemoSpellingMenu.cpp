@@ -24,7 +24,7 @@ bool MemoSpellingMenu::eventFilter(QObject* watched, QEvent* event) {
     int position = -1;
     if (watched == m_memo->viewport() && menuEvent->reason() != QContextMenuEvent::Keyboard) {
         position = m_memo->cursorForPosition(menuEvent->pos()).position();
-    } else if (watched == m_memo) {
+    } else if (watched == m_memo && menuEvent->reason() == QContextMenuEvent::Keyboard) {
         position = m_memo->textCursor().position();
     }
     if (position >= 0 && ShowMenu(position, menuEvent->globalPos())) {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 void DrawWavyLine(QPainter& painter, const QLineF& along, const QColor& colour) {
     constexpr qreal kHalfWave = 2;
