@@ -124,15 +124,22 @@ QByteArray ToWindows1251(const QString& text) {
     return bytes;
 }
 
-QString FromWindows1251(const QByteArray& bytes) {
+static QString FromUpperHalf(const UpperHalf& half, const QByteArray& bytes) {
     QString text;
     text.reserve(bytes.size());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        text.append(byte < 0x80 ? QChar(char16_t{byte})
-                                : QChar(Windows1251().characters[byte - 0x80]));
+        text.append(byte < 0x80 ? QChar(char16_t{byte}) : QChar(half.characters[byte - 0x80]));
     }
     return text;
+}
+
+QString FromWindows1251(const QByteArray& bytes) {
+    return FromUpperHalf(Windows1251(), bytes);
+}
+
+QString FromCp866(const QByteArray& bytes) {
+    return FromUpperHalf(Cp866(), bytes);
 }
 
 QString ThroughWindows1251(const QString& text) {

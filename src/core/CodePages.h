@@ -15,6 +15,9 @@ QByteArray ToWindows1251(const QString& text);
 // Unicode of Windows-1251 bytes; the one unassigned byte, 0x98, becomes U+FFFD.
 QString FromWindows1251(const QByteArray& bytes);
 
+// Unicode of CP866 bytes (the code page in which Windows' own zip stores Cyrillic file names).
+QString FromCp866(const QByteArray& bytes);
+
 // Text as it comes back from Windows-1251: exactly what ToWindows1251 keeps of it, so an edit
 // showing this shows what is held.
 QString ThroughWindows1251(const QString& text);

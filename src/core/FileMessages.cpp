@@ -2,14 +2,15 @@
 
 #include <QDir>
 
+#include "FileNames.h"
+
 QString FolderErrorMessage(const QString& folder, const QString& reason) {
     return QStringLiteral("Папка для временных файлов «%1» недоступна: %2")
         .arg(QDir::toNativeSeparators(folder), reason);
 }
 
 QString FileCreateErrorMessage(const QString& path, const QString& reason) {
-    return QStringLiteral("Не удается создать файл «%1»: %2")
-        .arg(QDir::toNativeSeparators(path), reason);
+    return QStringLiteral("Не удается создать файл «%1»: %2").arg(ShownFileName(path), reason);
 }
 
 QString NotFoundReason() {

@@ -38,7 +38,9 @@ PicturePreview MakePicturePreview(const QString& path, int side) {
             return {{},
                     QStringLiteral("«%1» не является файлом").arg(QDir::toNativeSeparators(path))};
         }
-        PictureDecoder decoder(path, kMaxPreviewPixels);
+        // Every picture that "Добавить" takes is previewed: the preview decodes at libjpeg's
+        // reduced scale, which keeps even the biggest allowed one quick and small.
+        PictureDecoder decoder(path);
         const RgbPicture picture = decoder.DecodePreview(side);
         return {QImage(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
                        QImage::Format_RGB888)

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include "ButtonKeys.h"
 #include "FormFont.h"
 #include "ParticipantId.h"
 #include "ui_TForm1.h"
@@ -41,6 +42,7 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFo
     m_ui->AddID->setAttribute(Qt::WA_InputMethodEnabled, false);
     connect(m_ui->AddID, &QLineEdit::textChanged, this, &TForm1::AddIDChange);
     connect(m_ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
+    ClickFocusedButtonsOnEnter(this);
 }
 
 TForm1::~TForm1() = default;

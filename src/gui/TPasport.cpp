@@ -8,10 +8,12 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 
+#include "ButtonKeys.h"
 #include "FieldColours.h"
 #include "FieldHelp.h"
 #include "FormFont.h"
 #include "Memos.h"
+#include "PassportStyle.h"
 #include "Platform.h"
 #include "picture/PictureGeometry.h"
 #include "ui_TPasport.h"
@@ -73,6 +75,21 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
     m_ui->SectionsTabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
     for (QListWidget* list : {m_ui->AuthorsListBox, m_ui->TeachersListBox}) {
         list->setItemDelegate(new FixedRowHeight(kListRowHeight, list));
+        // Digits are of one width in the font: any identifier is as wide as this one.
+        FitEntriesInWidth(list, QStringLiteral("000-000-000"));
+    }
+    // A screen reader names each field by its label (the labels' buddies in the form) and reads
+    // the field's help, which the panel shows only for the focused field, as its description.
+    for (const auto& [field, help] : std::initializer_list<std::pair<QWidget*, QString>>{
+             {m_ui->title, FieldHelp::Title()},
+             {m_ui->description, FieldHelp::Description()},
+             {m_ui->tech_request, FieldHelp::TechRequest()},
+             {m_ui->manual, FieldHelp::Manual()},
+             {m_ui->public_post_index, FieldHelp::Contacts()},
+             {m_ui->public_post_address, FieldHelp::Contacts()},
+             {m_ui->public_phone, FieldHelp::Contacts()},
+             {m_ui->public_email, FieldHelp::Contacts()}}) {
+        field->setAccessibleDescription(ForMemo(help));
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -96,6 +113,7 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
 
     PrepareParticipantControls();
     ConnectHandlers();
+    ClickFocusedButtonsOnEnter(this);
     PrepareOpening();
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "LanguageChoice.h"
 #include "PassportTypes.h"
 
 struct PassportDocumentInput;
@@ -37,14 +38,17 @@ public:
     // The clock of the document's "stored" time, in seconds since 1970; tests set a fixed one.
     void SetClock(std::function<qint64()> clock);
 
-    // Everything the document builder reads, gathered from the controls, the held state and the
-    // section dialog's language boxes at this moment.
+    // Everything the document builder reads, gathered from the controls and the held state at this
+    // moment.
     PassportDocumentInput GatherDocumentInput() const;
 
     // Held state, read by the document builder and by tests.
     std::array<ParticipantRecord, kMaxAuthors> FAuthors;
     std::array<ParticipantRecord, kMaxTeachers> FTeachers;
     std::array<int, kSubjectSlots> FSubjectIds{};
+    // The languages of linguistics as they stood at the last "Выбрать" (or in the opened file):
+    // the documents carry these, never a later choice that the dialog's close box abandoned.
+    LanguageChoice FSubjectLanguages;
     std::array<QString, kSubjectTitleCount> FSubjectTitles;
     int FSchoolYearId = 0;
 

@@ -3,7 +3,6 @@
 #include "Memos.h"
 #include "PassportDocument.h"
 #include "TPasport.h"
-#include "TSubjects.h"
 #include "ui_TPasport.h"
 
 namespace {
@@ -51,9 +50,7 @@ PassportDocumentInput TPasport::GatherDocumentInput() const {
     input.pictureCaption = m_ui->WorkImgSign->text();
 
     input.leaderIndex = m_ui->LeaderID->currentIndex();
-    if (m_subjects != nullptr) {
-        input.languages = m_subjects->CurrentLanguages();
-    }
+    input.languages = FSubjectLanguages;
     input.storedUnixTime = m_clock();
     return input;
 }

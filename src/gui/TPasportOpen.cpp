@@ -118,6 +118,7 @@ void TPasport::LoadPassport(const ReadPassport& passport) {
     m_ui->Notes->setPlainText(input.notes);
 
     FSubjectIds = input.subjectIds;
+    FSubjectLanguages = input.languages;
     ShowAssignedSubjects();
     if (m_subjects != nullptr) {
         m_subjects->ShowChoice(input.subjectIds, input.languages);

@@ -10,6 +10,7 @@ void TPasport::Button3Click() {
         return;
     }
     FSubjectIds.fill(0);
+    FSubjectLanguages = m_subjects->CurrentLanguages();
     size_t slot = 0;
     for (int id : kAssignableSubjectIds) {
         if (slot < FSubjectIds.size() && m_subjects->IsSubjectChecked(id)) {

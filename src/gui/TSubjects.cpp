@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "ButtonKeys.h"
 #include "FieldColours.h"
 #include "FormFont.h"
 #include "ui_TSubjects.h"
@@ -73,10 +74,11 @@ TSubjects::TSubjects(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
         WidenToCaption(box);
     }
     SetFieldColour(m_ui->subjectLingvoOtherEdit, FieldColour::MenuBar);
-    // No default button: Enter typed into the other-language field or anywhere else closes nothing.
+    // No default button: Enter typed into the other-language field or on a box closes nothing.
     m_ui->Button1->setAutoDefault(false);
     m_ui->Button1->setDefault(false);
     ConnectHandlers();
+    ClickFocusedButtonsOnEnter(this);
 }
 
 TSubjects::~TSubjects() = default;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "CrossChecks.h"
+#include "FileNames.h"
 #include "OrderedRun.h"
 #include "Progress.h"
 #include "SaveChecks.h"
@@ -47,28 +48,43 @@ void AddLargePicture(const ReadPassport& passport, std::vector<ToolProblem>& pro
     }
 }
 
+// The section dialog never confirms linguistics without a language; a file without one lost it
+// on the way, and the committee must ask for it.
+void AddLanguageless(const PassportDocumentInput& input, std::vector<ToolProblem>& problems) {
+    const LanguageChoice& languages = input.languages;
+    const bool linguistics = std::find(input.subjectIds.begin(), input.subjectIds.end(),
+                                       int(kLinguisticsSubjectId)) != input.subjectIds.end();
+    if (linguistics && !languages.russian && !languages.english && !languages.german &&
+        !languages.other) {
+        problems.push_back(
+            {QStringLiteral("sections"), QStringLiteral("раздел «%1» указан без языка")
+                                             .arg(SubjectTitleTable()[kLinguisticsSubjectId])});
+    }
+}
+
 Checked CheckOne(const WalkedPath& walked) {
     ToolRead read = ReadWalkedPassport(walked, PassportReading::VerdictOnly);
     Checked checked;
     checked.problems = std::move(read.problems);
     if (read.passport && !read.structural) {
         AddLargePicture(*read.passport, checked.problems);
+        AddLanguageless(read.passport->input, checked.problems);
         AddMissing(read.passport->input, checked.problems);
         checked.keys = CrossChecks::KeysOf(*read.passport);
     }
     return checked;
 }
 
-// The paths of a run, packed: a path costs its UTF-8 bytes and an offset, whatever the count.
+// The paths of a run, packed: a path costs its bytes and an offset, whatever the count.
 class PathList {
 public:
     void Add(const QString& path) {
-        m_bytes += path.toUtf8();
+        m_bytes += NativeFileName(path);
         m_ends.push_back(m_bytes.size());
     }
     QString At(std::size_t index) const {
         const qsizetype begin = index == 0 ? 0 : m_ends[index - 1];
-        return QString::fromUtf8(m_bytes.constData() + begin, m_ends[index] - begin);
+        return FileNameFromNative(QByteArray(m_bytes.constData() + begin, m_ends[index] - begin));
     }
     std::size_t Count() const { return m_ends.size(); }
 
@@ -93,11 +109,14 @@ struct Findings {
 
 void PrintText(const Findings& findings) {
     for (const auto& [file, problems] : findings.problems) {
-        const QString path = findings.paths.At(std::size_t(file));
+        const QString path =
+            WithControlsEscaped(ShownFileName(findings.paths.At(std::size_t(file))));
         for (const ToolProblem& problem : problems) {
-            // One line a problem, also when the parser's reason runs over several.
-            Print(stdout, QStringLiteral("%1: %2 [%3]\n")
-                              .arg(path, problem.detail.simplified(), problem.code));
+            // One line a problem, also when the parser's reason runs over several or a file's
+            // name holds a line break.
+            Print(stdout,
+                  QStringLiteral("%1: %2 [%3]\n")
+                      .arg(path, WithControlsEscaped(problem.detail.simplified()), problem.code));
         }
     }
     const std::size_t files = findings.paths.Count();
@@ -119,7 +138,7 @@ void PrintJsonLines(const Findings& findings) {
             problems.append(QJsonObject{{QStringLiteral("code"), problem.code},
                                         {QStringLiteral("detail"), problem.detail}});
         }
-        const QJsonObject line{{QStringLiteral("file"), findings.paths.At(file)},
+        const QJsonObject line{{QStringLiteral("file"), ShownFileName(findings.paths.At(file))},
                                {QStringLiteral("problems"), problems}};
         QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact);
         bytes += '\n';
@@ -161,7 +180,7 @@ int RunCheckCommand(const QStringList& arguments) {
     PassportFiles files(paths);
     OrderedRun<Checked>::Run(files, CheckOne, [&](const WalkedPath& walked, Checked& checked) {
         const int index = int(findings.paths.Count());
-        findings.paths.Add(QDir::toNativeSeparators(walked.path));
+        findings.paths.Add(walked.path);
         if (checked.keys) {
             cross.Add(index, *checked.keys);
         }
@@ -170,9 +189,11 @@ int RunCheckCommand(const QStringList& arguments) {
         }
         progress.Step();
     });
-    const auto pathOf = [&](int file) { return findings.paths.At(std::size_t(file)); };
+    const auto pathOf = [&](int file) {
+        return ShownFileName(findings.paths.At(std::size_t(file)));
+    };
     const auto namesOf = [&](int file) {
-        return NamesFromFile(QDir::fromNativeSeparators(pathOf(file)));
+        return NamesFromFile(findings.paths.At(std::size_t(file)));
     };
     for (auto& [index, problems] : cross.Problems(pathOf, namesOf)) {
         std::vector<ToolProblem>& own = findings.problems[index];

@@ -8,6 +8,7 @@
 
 #include "CodePages.h"
 #include "CsvTable.h"
+#include "FileNames.h"
 #include "OrderedRun.h"
 #include "Progress.h"
 #include "ToolCommands.h"
@@ -79,7 +80,7 @@ Exported ExportOne(const WalkedPath& walked) {
         return exported;
     }
     const PassportDocumentInput& input = read.passport->input;
-    const QString file = QDir::toNativeSeparators(walked.path);
+    const QString file = ShownFileName(walked.path);
     const bool leaderKnown =
         input.leaderIndex >= 0 && std::size_t(input.leaderIndex) < input.teachers.size();
     const QString leaderId =
@@ -165,9 +166,10 @@ int RunExportCommand(const QStringList& arguments) {
             leftOut = true;
             progress.Clear();
             for (const ToolProblem& problem : exported.refusals) {
-                Print(stderr, QStringLiteral("%1: не выгружен: %2 [%3]\n")
-                                  .arg(QDir::toNativeSeparators(walked.path),
-                                       problem.detail.simplified(), problem.code));
+                Print(stderr,
+                      QStringLiteral("%1: не выгружен: %2 [%3]\n")
+                          .arg(WithControlsEscaped(ShownFileName(walked.path)),
+                               WithControlsEscaped(problem.detail.simplified()), problem.code));
             }
             return;
         }

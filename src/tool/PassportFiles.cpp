@@ -1,15 +1,14 @@
 #include "PassportFiles.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 
+#include "FileTree.h"
 #include "SaveChecks.h"
 
 namespace {
 
-QString Native(const QString& path) {
-    return QDir::toNativeSeparators(path);
+QString Joined(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
 }  // namespace
@@ -19,28 +18,82 @@ bool IsPassportFileName(const QString& name) {
     return name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive);
 }
 
-PassportFiles::PassportFiles(QStringList paths) : m_paths(std::move(paths)) {}
+PassportFiles::PassportFiles(QStringList paths) : m_paths(std::move(paths)) {
+    for (const QString& path : m_paths) {
+        if (NodeAt(path, true).kind == NodeKind::Folder) {
+            const QString resolved = ResolvedPath(path);
+            if (!resolved.isEmpty()) {
+                m_roots.push_back({path, resolved});
+            }
+        }
+    }
+}
 
-std::optional<WalkedPath> PassportFiles::EnterFolder(const QString& path) {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty()) {
-        return WalkedPath{path, QStringLiteral("папка недоступна")};
+QString PassportFiles::InsideRoots(const QString& resolved) const {
+    for (const Root& root : m_roots) {
+        if (PathIsWithin(resolved, root.resolved)) {
+            const QString rest = resolved.mid(root.resolved.size());
+            return rest.isEmpty() ? root.given
+                                  : Joined(root.given, rest.mid(rest.startsWith(u'/')));
+        }
     }
-    if (m_walkedFolders.contains(canonical)) {
-        return WalkedPath{path, QStringLiteral("ссылка на папку «%1», уже просмотренную: пропущена")
-                                    .arg(Native(canonical))};
+    return {};
+}
+
+bool PassportFiles::FirstVisit(const FileNode& node, std::set<Identity>& visited) {
+    // A file whose identity the system does not tell is taken as new.
+    return !node.known || visited.insert({node.device, node.inode}).second;
+}
+
+std::optional<WalkedPath> PassportFiles::EnterFolder(const QString& path, const FileNode& node) {
+    if (!FirstVisit(node, m_visitedFolders)) {
+        return std::nullopt;  // given twice, or reached again through a link: walked once
     }
-    QDir folder(path);
-    if (!folder.isReadable()) {
-        return WalkedPath{path, QStringLiteral("папку не удается прочитать")};
+    FolderListing listing = ListFolder(path);
+    if (!listing.error.isEmpty()) {
+        return WalkedPath{path,
+                          QStringLiteral("папку не удается прочитать: %1").arg(listing.error)};
     }
-    m_walkedFolders.insert(canonical);
-    QStringList entries =
-        folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     // Name order independent of the locale, so that every run lists files alike.
-    std::sort(entries.begin(), entries.end());
-    m_folders.push_back({path, std::move(entries), 0});
+    std::sort(listing.names.begin(), listing.names.end());
+    m_folders.push_back({path, std::move(listing.names), 0});
     return std::nullopt;
+}
+
+std::optional<WalkedPath> PassportFiles::NextInFolder(Folder& folder) {
+    const QString name = folder.entries[folder.next++];
+    QString path = Joined(folder.path, name);
+    FileNode node = NodeAt(path, false);
+    if (node.kind == NodeKind::Link) {
+        const QString target = ResolvedPath(path);
+        if (target.isEmpty()) {
+            if (IsPassportFileName(name)) {
+                return WalkedPath{path, QStringLiteral("ссылка указывает на отсутствующий файл")};
+            }
+            return std::nullopt;
+        }
+        const FileNode targetNode = NodeAt(target, false);
+        if (targetNode.kind != NodeKind::Folder && !IsPassportFileName(name)) {
+            return std::nullopt;
+        }
+        const QString inside = InsideRoots(target);
+        if (inside.isEmpty()) {
+            return WalkedPath{path, QStringLiteral("ссылка ведёт за пределы папки")};
+        }
+        path = inside;
+        node = targetNode;
+    }
+    if (node.kind == NodeKind::Folder) {
+        return EnterFolder(path, node);
+    }
+    if (node.kind == NodeKind::Missing && !node.absent) {
+        // Too long a path or no access: whatever it is, it is not skipped without a word.
+        return WalkedPath{path, node.error};
+    }
+    if (!IsPassportFileName(name) || !FirstVisit(node, m_visitedFiles)) {
+        return std::nullopt;
+    }
+    return WalkedPath{path, node.kind == NodeKind::Missing ? node.error : QString()};
 }
 
 std::optional<WalkedPath> PassportFiles::Next() {
@@ -51,40 +104,27 @@ std::optional<WalkedPath> PassportFiles::Next() {
                 m_folders.pop_back();
                 continue;
             }
-            const QString name = folder.entries[folder.next++];
-            const QString path = folder.path.endsWith(QLatin1Char('/'))
-                                     ? folder.path + name
-                                     : folder.path + QLatin1Char('/') + name;
-            const QFileInfo info(path);
-            if (info.isDir()) {
-                if (std::optional<WalkedPath> refused = EnterFolder(path)) {
-                    return refused;
-                }
-                continue;
+            if (std::optional<WalkedPath> found = NextInFolder(folder)) {
+                return found;
             }
-            if (!IsPassportFileName(name)) {
-                continue;
-            }
-            if (info.isSymLink() && !info.exists()) {
-                return WalkedPath{path, QStringLiteral("ссылка указывает на отсутствующий файл")};
-            }
-            return WalkedPath{path, {}};
         }
         if (m_nextPath == m_paths.size()) {
             return std::nullopt;
         }
         const QString path = m_paths[m_nextPath++];
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            if (std::optional<WalkedPath> refused = EnterFolder(path)) {
+        const FileNode node = NodeAt(path, true);
+        if (node.kind == NodeKind::Folder) {
+            if (std::optional<WalkedPath> refused = EnterFolder(path, node)) {
                 return refused;
             }
             continue;
         }
-        if (!info.exists()) {
-            return WalkedPath{path, QStringLiteral("файл не найден")};
+        if (node.kind == NodeKind::Missing) {
+            return WalkedPath{path, node.error};
         }
-        // A file named on the command line is read whatever its name.
-        return WalkedPath{path, {}};
+        // A file named on the command line is read whatever its name, once.
+        if (FirstVisit(node, m_visitedFiles)) {
+            return WalkedPath{path, {}};
+        }
     }
 }

@@ -4,9 +4,12 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <cstdio>
 
 #include "AppError.h"
+#include "FileNames.h"
+#include "FileTree.h"
 #include "OrderedRun.h"
 #include "PassportDocument.h"
 #include "PreviewTemplate.h"
@@ -28,11 +31,15 @@ struct Rendered {
 Rendered RenderOne(const WalkedPath& walked) {
     ToolRead read = ReadWalkedPassport(walked, PassportReading::ForWindow);
     Rendered rendered;
-    if (read.structural || !read.passport) {
-        for (const ToolProblem& problem : read.problems) {
+    // A page without its picture would pass for the passport's page.
+    const QLatin1String picture = PassportProblemCode(PassportProblemKind::Picture);
+    for (const ToolProblem& problem : read.problems) {
+        if (read.structural || !read.passport || problem.code == picture) {
             rendered.errors << QStringLiteral("%1 [%2]").arg(problem.detail.simplified(),
                                                              problem.code);
         }
+    }
+    if (read.structural || !read.passport || !rendered.errors.isEmpty()) {
         return rendered;
     }
     try {
@@ -51,6 +58,24 @@ QString PageName(const QString& passportName) {
                              ? passportName.left(passportName.size() - xml.size())
                              : passportName;
     return base + QStringLiteral(".xhtml");
+}
+
+// Whether the folder's file system takes names that differ in letter case for one name, as
+// Windows and some mounted file systems do: told by a file made there, looked up in the other case.
+bool FolderIgnoresCase(const QString& folder) {
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".velmora-case-probe-XXXXXX")));
+    if (!probe.open()) {
+        return false;
+    }
+    const QString name = QFileInfo(probe.fileName()).fileName();
+    QString swapped = name;
+    for (QChar& c : swapped) {
+        c = c.isUpper() ? c.toLower() : c.toUpper();
+    }
+    const FileNode original = NodeAt(probe.fileName(), false);
+    const FileNode other = NodeAt(QDir(folder).filePath(swapped), false);
+    return other.known && original.known && other.device == original.device &&
+           other.inode == original.inode;
 }
 
 }  // namespace
@@ -77,6 +102,8 @@ int RunRenderCommand(const QStringList& arguments) {
         }
     }
 
+    // Pages that the output folder's file system takes for one name are one page.
+    const bool ignoresCase = !outputFolder.isEmpty() && FolderIgnoresCase(outputFolder);
     bool failed = false;
     QSet<QString> written;  // pages of this run, so that two passports never share one
     Progress progress(QStringLiteral("Обработано"));
@@ -92,17 +119,18 @@ int RunRenderCommand(const QStringList& arguments) {
                 outputFolder.isEmpty()
                     ? walked.path.left(walked.path.size() - source.fileName().size()) + name
                     : QDir(outputFolder).filePath(name);
-            const QString pageKey = QFileInfo(page).absoluteFilePath();
+            const QString absolutePage = QFileInfo(page).absoluteFilePath();
+            const QString pageKey = ignoresCase ? absolutePage.toCaseFolded() : absolutePage;
             if (rendered.errors.isEmpty() && written.contains(pageKey)) {
                 rendered.errors << QStringLiteral("страница «%1» уже записана для другого паспорта")
-                                       .arg(QDir::toNativeSeparators(page));
+                                       .arg(ShownFileName(page));
             }
             if (rendered.errors.isEmpty()) {
                 try {
                     WriteFileReplacing(page, rendered.page);
                     written.insert(pageKey);
                     progress.Clear();  // a terminal shows both streams on the same lines
-                    Print(stdout, QDir::toNativeSeparators(page) + QLatin1Char('\n'));
+                    Print(stdout, WithControlsEscaped(ShownFileName(page)) + QLatin1Char('\n'));
                     return;
                 } catch (const AppError& error) {
                     rendered.errors << error.message();
@@ -112,7 +140,8 @@ int RunRenderCommand(const QStringList& arguments) {
             progress.Clear();
             for (const QString& error : rendered.errors) {
                 Print(stderr, QStringLiteral("%1: страница не записана: %2\n")
-                                  .arg(QDir::toNativeSeparators(walked.path), error));
+                                  .arg(WithControlsEscaped(ShownFileName(walked.path)),
+                                       WithControlsEscaped(error)));
             }
         },
         OrderedRun<Rendered>::kLargeResultsWindow);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "AppError.h"
+#include "FileNames.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct FileStamp {
 
 FileStamp StampOf(const QString& path) {
     std::error_code error;
-    const std::filesystem::directory_entry entry(path.toStdU16String(), error);
+    const std::filesystem::directory_entry entry(FileSystemPath(path), error);
     if (error) {
         return {};
     }

@@ -47,13 +47,16 @@ std::optional<QString> CommandHelpText(const QString& command) {
         return QStringLiteral(
             "usage: ewz check PATH... [--format text|json]\n"
             "Checks each passport; a folder is searched recursively for *.ewz.xml, its files\n"
-            "in name order. Every problem is given with its code:\n"
+            "in name order, without leaving it by a link; each file is read once. Names that\n"
+            "are not UTF-8 are shown in the code page that reads them. Every problem is given\n"
+            "with its code:\n"
             "  not-xml       not well-formed XML or not UTF-8\n"
             "  not-passport  not a passport of this format\n"
             "  missing       what the save command would ask to fill in\n"
             "  limit         a value past its field's limit, more than 10 authors or 3 teachers\n"
             "  check-digits  an identifier whose check digits are wrong\n"
-            "  sections      sections that the section dialog cannot produce\n"
+            "  sections      sections that the section dialog cannot produce, or linguistics\n"
+            "                without a language\n"
             "  picture       a picture that is not a JPEG or larger than 300 x 300\n"
             "  same-person   one identifier with different names in different passports\n"
             "  same-work     the same title (case and blanks aside) and the same authors\n"
@@ -78,7 +81,7 @@ std::optional<QString> CommandHelpText(const QString& command) {
             "usage: ewz render PATH... [-o DIR]\n"
             "Writes each passport's page, NAME.ewz.xhtml for NAME.ewz.xml, as the preview\n"
             "builds it through the stored stylesheet, beside the passport or into DIR, so that\n"
-            "any browser shows it.\n"
+            "any browser shows it. A passport whose picture is refused gets no page.\n"
             "Exit code: 0 when every page was written, 1 when any was not, 2 on a usage error.\n");
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "ProcessArguments.h"
 #include "Progress.h"
 #include "RegexJit.h"
 #include "StandardStreams.h"
@@ -85,7 +86,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     PrepareStandardStreams();
     try {
-        return Run(QCoreApplication::arguments());
+        return Run(ProcessArguments(argc, argv));
     } catch (const UsageError& error) {
         Print(stderr, QStringLiteral("ewz: %1\n").arg(error.message) + UsageText());
         return kUsageExitCode;

@@ -178,6 +178,10 @@ void PassportReaderTest::toleratesWhatCarefulWritersChange_data() {
                     "<phone><![CDATA[+7 (000)]]> 123<!-- x -->-45-67</phone>");
     QTest::newRow("literal line breaks in src") << QByteArray(original).replace("&#10;", "\n");
     QTest::newRow("single quotes") << Replaced(original, "p_type=\"student\"", "p_type='student'");
+    QTest::newRow("UTF-8 declared")
+        << Replaced(original, "standalone=", "encoding='utf-8' standalone=");
+    QTest::newRow("comment and instruction after the root")
+        << original + "<!-- imported -->\n<?committee seen?>\r\n \t";
 }
 
 void PassportReaderTest::toleratesWhatCarefulWritersChange() {
@@ -349,6 +353,45 @@ void PassportReaderTest::refusesBadFiles_data() {
     QTest::newRow("picture size that does not match")
         << Replaced(good, "width=\"120\"", "width=\"121\"") << "picture"
         << "121 × 80";
+    // XML read by a declaration or a byte-order mark is still not the UTF-8 that the format is.
+    const QString text = QString::fromUtf8(good.mid(3));
+    const QByteArray declared1251 = ToWindows1251(QString(text).replace(
+        QStringLiteral("standalone="), QStringLiteral("encoding=\"windows-1251\" standalone=")));
+    const QString notUtf8 = QStringLiteral("текст не в кодировке UTF-8");
+    QTest::newRow("Windows-1251 declared") << declared1251 << "not-xml" << notUtf8;
+    QTest::newRow("UTF-8 bytes declared as KOI8-R")
+        << Replaced(good, "standalone=", "encoding=\"KOI8-R\" standalone=") << "not-xml" << notUtf8;
+    const auto utf16 = [&](QSysInfo::Endian order) {
+        QByteArray bytes = order == QSysInfo::LittleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        for (const QChar c : text) {
+            const char low = char(c.unicode() & 0xFF);
+            const char high = char(c.unicode() >> 8);
+            if (order == QSysInfo::LittleEndian) {
+                bytes.append(low).append(high);
+            } else {
+                bytes.append(high).append(low);
+            }
+        }
+        return bytes;
+    };
+    QTest::newRow("UTF-16 LE with a byte-order mark")
+        << utf16(QSysInfo::LittleEndian) << "not-xml" << notUtf8;
+    QTest::newRow("UTF-16 BE without a mark")
+        << utf16(QSysInfo::BigEndian).mid(2) << "not-xml" << notUtf8;
+    QTest::newRow("UTF-32 LE with a byte-order mark")
+        << QByteArray("\xFF\xFE\0\0<\0\0\0?\0\0\0", 12) << "not-xml" << notUtf8;
+    QTest::newRow("EBCDIC") << QByteArray("\x4C\x6F\xA7\x94\x93\x40\xA5\x85") << "not-xml"
+                            << notUtf8;
+    const QString trailing = QStringLiteral("после конца паспорта есть посторонние данные");
+    QTest::newRow("garbage after the root") << good + "garbage"
+                                            << "not-xml" << trailing;
+    QTest::newRow("a second root") << good + "<velmora/>"
+                                   << "not-xml" << trailing;
+    QTest::newRow("zero byte and garbage after the root")
+        << good + QByteArray("\0garbage<x/>", 12) << "not-xml" << trailing;
+    QTest::newRow("zero byte inside")
+        << Replaced(good, "<phone>+7", QByteArray("<phone>\0+7", 10)) << "not-xml"
+        << "нулевой байт";
     QTest::newRow("file past the size limit")
         << good + QByteArray(kMaxPassportFileBytes, ' ') << "limit"
         << "байт";

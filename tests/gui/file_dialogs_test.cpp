@@ -217,6 +217,29 @@ private Q_SLOTS:
         }
     }
 
+    // Every picture that "Добавить" takes has a preview, the biggest photos too; one that it
+    // refuses as too big says so.
+    void previewCoversEveryPictureThatIsTaken() {
+        const QString photo = m_folder.filePath(QStringLiteral("51 MP.jpg"));
+        WriteAll(photo, TestJpeg(8000, 6400));
+        const PicturePreview big = MakePicturePreview(photo, 160);
+        QCOMPARE(big.image.size(), QSize(160, 128));
+        QCOMPARE(big.problem, QString());
+
+        // A picture's size stands in its frame header: bigger than 400 megapixels there, the file
+        // is refused before any decoding.
+        QByteArray huge = TestJpeg(16, 16);
+        const qsizetype frame = huge.indexOf(QByteArray("\xFF\xC0", 2));
+        QVERIFY(frame > 0);
+        huge.replace(frame + 5, 4, QByteArray("\x4E\x21\x4E\x20", 4));  // 20001 x 20000
+        const QString tooBig = m_folder.filePath(QStringLiteral("400 MP.jpg"));
+        WriteAll(tooBig, huge);
+        const PicturePreview refused = MakePicturePreview(tooBig, 160);
+        QVERIFY(refused.image.isNull());
+        QVERIFY2(refused.problem.contains(QStringLiteral("слишком велико")),
+                 qPrintable(refused.problem));
+    }
+
     void cleanupTestCase() {
         // Every dialog above has been shown, accepted or cancelled, and destroyed.
         QCOMPARE(FilesUnder(g_configFolder->path()), QStringList());

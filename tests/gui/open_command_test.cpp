@@ -302,6 +302,14 @@ private Q_SLOTS:
             << Replaced(good, "data:image/jpeg;base64,", "data:image/jpeg;base64,R0lGODlh")
             << QStringList{QStringLiteral("элемент «img», атрибут «src»"),
                            QStringLiteral("не является изображением JPEG")};
+        const QString text = QString::fromUtf8(good.mid(3));
+        QTest::newRow("UTF-16 with a byte-order mark")
+            << QByteArray("\xFF\xFE", 2) +
+                   QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)
+            << QStringList{QStringLiteral("Строка 1"), QStringLiteral("не в кодировке UTF-8")};
+        QTest::newRow("garbage after a zero byte")
+            << good + QByteArray("\0<x/>", 5)
+            << QStringList{QStringLiteral("после конца паспорта есть посторонние данные")};
         QTest::newRow("100 MB") << QByteArray() << QStringList{QStringLiteral("байт")};
     }
 

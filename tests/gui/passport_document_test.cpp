@@ -129,8 +129,8 @@ private Q_SLOTS:
         QVERIFY(m_window->GatherDocumentInput().picturePresent);
     }
 
-    // The language boxes are read as they stand, whatever the dialog's last result was.
-    void languagesComeFromTheSectionDialog() {
+    // The language boxes are taken as they stand at "Выбрать"; later changes wait for the next one.
+    void languagesComeFromTheLastChoice() {
         TSubjects subjects;
         m_window->AttachDialogs(&subjects, nullptr);
         auto* english = subjects.findChild<QCheckBox*>(QStringLiteral("CheckBox26"));
@@ -143,10 +143,14 @@ private Q_SLOTS:
         other->setChecked(true);
         otherName->setEnabled(true);
         otherName->setText(QStringLiteral(" латынь "));
+        const LanguageChoice chosen = subjects.CurrentLanguages();
+        m_platform.modalScripts.push_back([](QDialog&) { return int(QDialog::Accepted); });
+        Control<QPushButton>("Button3")->click();
         m_window->FSubjectIds = {6, 0, 0, 0, 0};
-        const PassportDocumentInput input = m_window->GatherDocumentInput();
-        QCOMPARE(input.languages, subjects.CurrentLanguages());
-        QVERIFY(input.languages != LanguageChoice());
+        QCOMPARE(m_window->GatherDocumentInput().languages, chosen);
+        QVERIFY(chosen != LanguageChoice());
+        english->setChecked(false);
+        QCOMPARE(m_window->GatherDocumentInput().languages, chosen);
         m_window->AttachDialogs(nullptr, nullptr);
     }
 };

@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "PassportDocument.h"
 #include "ScriptedPlatform.h"
 #include "TPasport.h"
 #include "TSubjects.h"
@@ -64,7 +65,7 @@ private Q_SLOTS:
     void confirmingNothingClearsAnEarlierChoice();
     void otherResultsChangeNothing_data();
     void otherResultsChangeNothing();
-    void languagesAreNotCopiedAtAssignment();
+    void languagesAreCapturedAtChoosing();
 };
 
 void SubjectAssignmentTest::confirmedChoice_data() {
@@ -135,17 +136,31 @@ void SubjectAssignmentTest::otherResultsChangeNothing() {
     QCOMPARE(passport.Ids(), (QList<int>{11, 22, 0, 0, 0}));
 }
 
-// The document builder asks the dialog for the languages when it builds, so a cancelled switch of
-// language is what it sees, while the passport keeps linguistics.
-void SubjectAssignmentTest::languagesAreNotCopiedAtAssignment() {
+// The languages are taken with the ids at "Выбрать": a switch of language abandoned with the close
+// box stays in the dialog, but the documents keep the confirmed one, until it is confirmed.
+void SubjectAssignmentTest::languagesAreCapturedAtChoosing() {
+    const LanguageChoice russian{true, false, false, false, {}};
+    const LanguageChoice english{false, true, false, false, {}};
     Passport passport;
     passport.Choose({6}, QDialog::Accepted);
-    QCOMPARE(passport.subjects.CurrentLanguages(), (LanguageChoice{true, false, false, false, {}}));
+    QCOMPARE(passport.window.GatherDocumentInput().languages, russian);
+
     passport.Choose({26, 25}, QDialog::Rejected);
     QCOMPARE(passport.unclickable, 0);
     QCOMPARE(passport.Ids(), (QList<int>{6, 0, 0, 0, 0}));
     QCOMPARE(passport.Labels(), (QStringList{QStringLiteral("Лингвистика"), {}, {}, {}, {}}));
-    QCOMPARE(passport.subjects.CurrentLanguages(), (LanguageChoice{false, true, false, false, {}}));
+    QCOMPARE(passport.subjects.CurrentLanguages(), english);
+    const PassportDocumentInput kept = passport.window.GatherDocumentInput();
+    QCOMPARE(kept.languages, russian);
+    for (const bool forPreview : {false, true}) {
+        const QString xml = BuildPassportXML(kept, forPreview);
+        QVERIFY2(
+            xml.contains(QStringLiteral("<subject sb_id=\"6\"><subject sb_id=\"25\"/></subject>")),
+            qPrintable(xml));
+    }
+
+    passport.Choose({}, QDialog::Accepted);
+    QCOMPARE(passport.window.GatherDocumentInput().languages, english);
 }
 
 QTEST_MAIN(SubjectAssignmentTest)

@@ -500,14 +500,13 @@ void SubjectsTest::keysDoNotEndTheDialog_data() {
     QTest::newRow("Enter while typing a language") << field << int(Qt::Key_Return);
     QTest::newRow("keypad Enter while typing a language") << field << int(Qt::Key_Enter);
     QTest::newRow("Escape while typing a language") << field << int(Qt::Key_Escape);
-    QTest::newRow("Enter on \"Выбрать\"") << choose << int(Qt::Key_Return);
     QTest::newRow("Escape on \"Выбрать\"") << choose << int(Qt::Key_Escape);
     QTest::newRow("Enter on a box") << box << int(Qt::Key_Return);
     QTest::newRow("Escape on a box") << box << int(Qt::Key_Escape);
 }
 
-// The dialog has neither a default nor a cancel button: Enter and Escape leave it open wherever
-// the focus is, and the close box still cancels.
+// The dialog has neither a default nor a cancel button: Escape leaves it open wherever the focus
+// is, Enter everywhere but on "Выбрать" itself, and the close box still cancels.
 void SubjectsTest::keysDoNotEndTheDialog() {
     QFETCH(QString, focused);
     QFETCH(int, key);

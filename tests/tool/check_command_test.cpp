@@ -143,6 +143,11 @@ void CheckCommandTest::problemCodes_data() {
              p.subjectIds = {22, 0, 0, 0, 0};
          })),
          "sections", QString());
+    // The window opens such a file; the committee must ask for the language.
+    text("linguistics without a language", Text(With([](auto& p) {
+             p.subjectIds = {6, 0, 0, 0, 0};
+         })),
+         "sections", QStringLiteral("«Лингвистика» указан без языка"));
     text("picture not a JPEG", Text(With([](auto& p) {
              p.pictureBase64 = QString::fromLatin1(
                  Base64EncodeToBytes(QByteArray(900, 'x'), kPictureBase64GroupsPerLine));
@@ -317,15 +322,14 @@ void CheckCommandTest::badInputOfEveryKindGoesOn() {
     }
     QCOMPARE(codes.value(QStringLiteral("walk/sub/binary.ewz.xml")),
              QStringList({QStringLiteral("not-xml")}));
-    QCOMPARE(codes.value(QStringLiteral("walk/sub/loop")), unreadable);
-    QVERIFY2(details.value(QStringLiteral("walk/sub/loop")).contains(QStringLiteral("уже")),
-             qPrintable(details.value(QStringLiteral("walk/sub/loop"))));
+    // The link back leads to a folder already walked: nothing is read twice, and nothing is wrong.
+    QVERIFY(!codes.contains(QStringLiteral("walk/sub/loop")));
     QCOMPARE(codes.value(QStringLiteral("walk/sub/gone.ewz.xml")), unreadable);
     QCOMPARE(codes.value(QStringLiteral("walk/sub/pipe.ewz.xml")), unreadable);
     // The superuser reads every file; anyone else is told this one cannot be opened.
     QCOMPARE(codes.value(QStringLiteral("walk/sub/secret.ewz.xml")),
              root ? QStringList({QStringLiteral("not-passport")}) : unreadable);
-    QCOMPARE(lines.size(), std::size_t(9));
+    QCOMPARE(lines.size(), std::size_t(8));
     QCOMPARE(lines[0].file, QStringLiteral("missing.ewz.xml"));
 #else
     QSKIP("links, pipes, permissions and names as POSIX has them");

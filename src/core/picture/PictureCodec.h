@@ -19,9 +19,6 @@ struct RgbPicture {
 // instead of minutes of decoding.
 inline constexpr qint64 kMaxPicturePixels = 400'000'000;
 
-// Pictures above this are not previewed in the picture-open dialog: a preview must cost little.
-inline constexpr qint64 kMaxPreviewPixels = 50'000'000;
-
 // JPEG quality of the work picture.
 inline constexpr int kPictureQuality = 90;
 

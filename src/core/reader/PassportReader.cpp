@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "AppError.h"
+#include "FileNames.h"
 #include "PassportContent.h"
 #include "PassportNodes.h"
 #include "PassportXml.h"
@@ -51,7 +52,7 @@ PassportReadResult ReadPassportFile(const QString& path, PassportReading reading
     const OpenedFile opened = OpenRegularFileForReading(path);
     if (!opened.file) {
         throw AppError(QStringLiteral("Не удается открыть файл «%1»: %2")
-                           .arg(QDir::toNativeSeparators(path), opened.reason));
+                           .arg(ShownFileName(path), opened.reason));
     }
     QFile& file = *opened.file;
     // One byte more than the limit is enough to tell a file that is too big, also one that grows;
@@ -66,7 +67,7 @@ PassportReadResult ReadPassportFile(const QString& path, PassportReading reading
     }
     if (file.error() != QFileDevice::NoError) {
         throw AppError(QStringLiteral("Не удается прочитать файл «%1»: %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+                           .arg(ShownFileName(path), file.errorString()));
     }
     return ReadPassportBytes(bytes, reading);
 }
@@ -76,7 +77,7 @@ QString PassportProblemsMessage(const QString& path, const std::vector<PassportP
     QString text = QStringLiteral(
                        "Файл «%1» не открыт: это не паспорт работы или в нем есть "
                        "ошибки.")
-                       .arg(QDir::toNativeSeparators(path));
+                       .arg(ShownFileName(path));
     for (std::size_t i = 0; i < problems.size() && i < kShownProblems; ++i) {
         text += QLatin1Char('\n');
         if (problems[i].line > 0) {

@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include "PassportEncoding.h"
 #include "PassportSchema.h"
 
 namespace {
@@ -79,6 +80,23 @@ void CollectParseError(void* userData, Error* error) {
     state.errorMessage = QString::fromUtf8(error->message ? error->message : "").trimmed();
 }
 
+QString NotUtf8Detail() {
+    return QStringLiteral("текст не в кодировке UTF-8");
+}
+
+QString TrailingDataDetail() {
+    return QStringLiteral("после конца паспорта есть посторонние данные");
+}
+
+// The line of a byte, counting from 1.
+int LineAt(const QByteArray& bytes, qsizetype offset) {
+    return int(QByteArrayView(bytes).first(offset).count('\n')) + 1;
+}
+
+// libxml2 writes some errors (of its encoding converters) straight to standard error; the reader
+// reports every error in its own words instead.
+void IgnoreGenericError(void*, const char*, ...) {}
+
 // The parse error in Russian where libxml2's wording is known; its own words otherwise.
 QString ParseErrorDetail(const ParseState& state) {
     switch (state.errorCode) {
@@ -98,7 +116,7 @@ QString ParseErrorDetail(const ParseState& state) {
             return QStringLiteral("конечный тег не совпадает с начальным (%1)")
                 .arg(state.errorMessage);
         case XML_ERR_DOCUMENT_END:
-            return QStringLiteral("после корневого элемента стоит что-то еще");
+            return TrailingDataDetail();
         default:
             return QStringLiteral("нарушена разметка XML (%1)").arg(state.errorMessage);
     }
@@ -225,6 +243,11 @@ void XmlDocFree::operator()(_xmlDoc* doc) const {
 
 XmlDocPtr ParseUntrustedXml(const QByteArray& bytes, std::vector<PassportProblem>& problems) {
     SharedPassportSchema();  // initialises libxml2 once
+    if (InOtherEncodingThanUtf8(bytes)) {
+        problems.push_back({PassportProblemKind::NotXml, 1, NotUtf8Detail()});
+        return {};
+    }
+    xmlSetGenericErrorFunc(nullptr, &IgnoreGenericError);  // for this thread
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
                                                                          &xmlFreeParserCtxt);
     if (!context) {
@@ -254,10 +277,22 @@ XmlDocPtr ParseUntrustedXml(const QByteArray& bytes, std::vector<PassportProblem
         problems.push_back({PassportProblemKind::NotPassport, state.refusalLine, detail});
         return {};
     }
+    // libxml2 takes a zero byte for the end of the input: named as what it is, not as an end
+    // that came too early, and after the root it would let what follows pass unread.
+    const qsizetype zero = bytes.indexOf('\0');
     if (!doc || !context->wellFormed || state.haveError) {
-        problems.push_back({PassportProblemKind::NotXml, state.errorLine,
-                            state.haveError ? ParseErrorDetail(state)
-                                            : QStringLiteral("файл не разобран как XML")});
+        const bool zeroFirst = zero >= 0 && LineAt(bytes, zero) <= state.errorLine;
+        problems.push_back({PassportProblemKind::NotXml,
+                            zeroFirst ? LineAt(bytes, zero) : state.errorLine,
+                            zeroFirst ? QStringLiteral("в тексте есть нулевой байт, а в XML "
+                                                       "его не бывает")
+                            : state.haveError ? ParseErrorDetail(state)
+                                              : QStringLiteral("файл не разобран как XML")});
+        return {};
+    }
+    if (zero >= 0) {
+        problems.push_back(
+            {PassportProblemKind::NotXml, LineAt(bytes, zero), TrailingDataDetail()});
         return {};
     }
     return doc;

@@ -9,6 +9,7 @@
 
 #include "AppError.h"
 #include "FileMessages.h"
+#include "FileNames.h"
 #include "PosixFiles.h"
 #include "SafeFiles.h"
 
@@ -69,7 +70,7 @@ bool WriteWhole(int fd, const QByteArray& bytes) {
 }  // namespace
 
 void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = NativeFileName(path);
     struct stat existing {};  // stays zero when nothing is at path
     if (::lstat(native.constData(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
         !S_ISLNK(existing.st_mode)) {
@@ -87,7 +88,7 @@ void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
         }
     }
     // A short temporary name, so that a target name near the file system's limit still works.
-    TemporaryName temporary{QFile::encodeName(QFileInfo(path).absolutePath()) + "/.velmora-XXXXXX"};
+    TemporaryName temporary{NativeFileName(QFileInfo(path).absolutePath()) + "/.velmora-XXXXXX"};
     Descriptor fd;
     fd.fd = ::mkostemp(temporary.name.data(), O_CLOEXEC);
     if (fd.fd < 0) {
@@ -118,7 +119,7 @@ void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
 
 OpenedFile OpenRegularFileForReading(const QString& path) {
     OpenedFile opened;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = NativeFileName(path);
     struct stat status {};
     // Judged before it is opened: opening a pipe waits for a writer, opening a device may act on
     // it.
@@ -141,10 +142,10 @@ OpenedFile OpenRegularFileForReading(const QString& path) {
         opened.reason = KindReason(status.st_mode);
         return opened;
     }
-    const int flags = ::fcntl(fd.fd, F_GETFL);
+    // The descriptor stays non-blocking: a file that has no data to give (such as /proc/kmsg)
+    // fails the read instead of holding it; a regular file on a disk gives its bytes either way.
     auto file = std::make_unique<QFile>();
-    if (flags < 0 || ::fcntl(fd.fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-        !file->open(fd.fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
+    if (!file->open(fd.fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
                     QFileDevice::AutoCloseHandle)) {
         opened.reason = ErrnoReason(errno, FileAction::Read);
         return opened;
@@ -155,5 +156,5 @@ OpenedFile OpenRegularFileForReading(const QString& path) {
 }
 
 void RemoveFileIfPresent(const QString& path) {
-    ::unlink(QFile::encodeName(path).constData());
+    ::unlink(NativeFileName(path).constData());
 }
