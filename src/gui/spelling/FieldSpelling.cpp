@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include "LineEditSpelling.h"
 #include "MemoSpelling.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr const char* kCheckedMemos[] = {"description", "manual", "Notes"};
 constexpr const char* kCheckedLines[] = {"title", "tech_request", "WorkImgSign"};
+constexpr int kLoadingDelayMs = 300;
 
 }  // namespace
 
@@ -37,13 +39,13 @@ FieldSpelling::FieldSpelling(QWidget* window, QStringList dictionaryFolders)
 }
 
 bool FieldSpelling::eventFilter(QObject* watched, QEvent* event) {
-    // Loading starts once the window has been painted for the first time.
+    // Loading starts a moment after the window's first paint, so that the thread reading the
+    // dictionaries never competes with the window's first frames.
     if (watched == m_window && event->type() == QEvent::Paint) {
         m_window->removeEventFilter(this);
-        QMetaObject::invokeMethod(
-            m_checker,
-            [checker = m_checker, folders = m_folders] { checker->StartLoading(folders); },
-            Qt::QueuedConnection);
+        QTimer::singleShot(kLoadingDelayMs, m_checker, [checker = m_checker, folders = m_folders] {
+            checker->StartLoading(folders);
+        });
     }
     return QObject::eventFilter(watched, event);
 }

@@ -8,8 +8,8 @@ class SpellChecker;
 
 // Spell checking of the window's free-text fields: "title", "description", "tech_request",
 // "manual", "WorkImgSign" and "Notes". Names, identifiers and contacts are not checked. The
-// dictionaries load in the background once the window has first been painted, so the window
-// never waits for them; without dictionaries the fields stay as they are.
+// dictionaries load in the background a moment after the window has first been painted, so the
+// window never waits for them; without dictionaries the fields stay as they are.
 class FieldSpelling : public QObject {
     Q_OBJECT
 
