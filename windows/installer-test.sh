@@ -13,8 +13,7 @@ rm -rf "$work" && mkdir -p "$work"
 # shellcheck source=windows/wine-session.sh
 source windows/wine-session.sh
 wine_session_start "$work"
-"$wine" wineboot --init >/dev/null 2>&1
-/usr/lib/wine/wineserver -w
+wine_session_boot
 
 failures=0
 pass() { echo "ok: $1"; }
@@ -38,6 +37,30 @@ ours() {
 }
 
 before=$(ours)
+
+echo "== an older Windows is refused"
+"$wine" winecfg /v win7
+/usr/lib/wine/wineserver -w
+"$wine" "$setup" &
+refusal=""
+for _ in $(seq 100); do
+  refusal=$(xdotool search --onlyvisible --name "установка" 2>/dev/null | head -1 || true)
+  [ -n "$refusal" ] && break
+  sleep 0.2
+done
+expect "the installer says why on Windows 7" test -n "$refusal"
+if [ -n "$refusal" ]; then
+  sleep 0.5
+  import -window root "$work/older-windows-refused.png"
+  xdotool key --window "$refusal" Return
+fi
+/usr/lib/wine/wineserver -w
+expect "nothing installed on Windows 7" test ! -e "$install_dir"
+"$wine" "$setup" /S || true
+/usr/lib/wine/wineserver -w
+expect "a silent install on Windows 7 installs nothing" test ! -e "$install_dir"
+"$wine" winecfg /v win10
+/usr/lib/wine/wineserver -w
 
 echo "== silent install"
 "$wine" "$setup" /S

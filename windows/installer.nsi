@@ -13,6 +13,8 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "WinVer.nsh"
+!include "x64.nsh"
 
 !define APP_NAME "Электронный паспорт работы"
 !define APP_EXE "velmora-passport.exe"
@@ -39,6 +41,12 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Фестиваль «Вельмор
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
+; The default headings ("…мастера установки Электронный паспорт работы") are cut at the page's
+; width, and they and the texts name the program unquoted.
+!define MUI_WELCOMEPAGE_TITLE "Установка программы «${APP_NAME}»"
+!define MUI_WELCOMEPAGE_TEXT "Программа «${APP_NAME}» будет установлена только для вас: права администратора не нужны.$\r$\n$\r$\nНажмите кнопку «Далее», чтобы продолжить."
+!define MUI_FINISHPAGE_TITLE "Программа «${APP_NAME}» установлена"
+!define MUI_FINISHPAGE_TEXT "Программа «${APP_NAME}» установлена, она есть в меню «Пуск».$\r$\n$\r$\nНажмите кнопку «Готово», чтобы закрыть программу установки."
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${APP_EXE}"
 !define MUI_FINISHPAGE_RUN_TEXT "Запустить программу"
 
@@ -77,6 +85,13 @@ Section /o "Ярлык на рабочем столе" SectionDesktop
 SectionEnd
 
 Function .onInit
+  ; The program runs on 64-bit Windows 10 and 11 only; elsewhere it would not start, or fail with
+  ; the system's message about a missing part.
+  ${IfNot} ${AtLeastWin10}
+  ${OrIfNot} ${RunningX64}
+    MessageBox MB_OK|MB_ICONSTOP "Для программы «${APP_NAME}» нужна 64-разрядная Windows 10 или Windows 11.$\r$\nНа этом компьютере установить её нельзя." /SD IDOK
+    Abort
+  ${EndIf}
   SetShellVarContext current
   ; A silent install makes the desktop shortcut only when asked with /DESKTOP.
   ${GetParameters} $0

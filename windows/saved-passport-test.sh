@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Fills in the same passport in the Windows program under Wine and in the Linux program, both
 # under one Xvfb and driven by xdotool, saves it from each and compares the two files, which must
-# be byte for byte the same apart from the time in `stored`.
+# be byte for byte the same apart from the time in `stored`. The Windows program runs from drive C:
+# in the Russian setting, and its passport is saved under a bare name: the save dialog must start
+# in the user's Documents, the file must be named <name>.ewz.xml, and Qt must leave nothing in the
+# registry.
 #   windows/saved-passport-test.sh WINDOWS_PROGRAM_FOLDER LINUX_PROGRAM
 set -euo pipefail
 windows_dir=$(realpath "$1")
@@ -15,7 +18,7 @@ program_pid=""
 source windows/wine-session.sh
 wine_session_cleanup() { [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true; }
 wine_session_start "$work"
-"$wine" wineboot --init >/dev/null 2>&1
+wine_session_boot
 
 title="Фестиваль «Вельмора» - Электронный паспорт работы (2013 / 2014) v.2.2.2"
 # Waits for a visible window titled exactly $2 among those of class $1 and prints its id.
@@ -92,9 +95,30 @@ fill_and_save() {  # fill_and_save CLASS PATH
 }
 
 echo "== Windows program"
-(cd "$windows_dir" && exec setsid "$wine" velmora-passport.exe >"$work/windows.log" 2>&1 &)
-fill_and_save velmora-passport "Z:${work//\//\\}\\windows.ewz.xml"
-/usr/lib/wine/wineserver -k 2>/dev/null || true
+program_dir="$wine_user_dir/AppData/Local/Programs/$(basename "$windows_dir")"
+mkdir -p "$(dirname "$program_dir")" && cp -r "$windows_dir" "$program_dir"
+(cd "$program_dir" && exec setsid "$wine" velmora-passport.exe >"$work/windows.log" 2>&1 &)
+fill_and_save velmora-passport "windows"
+# The program closes without asking; Wine writes its registry files once it has stopped.
+wine_close_window "$(window_named velmora-passport "$title")"
+/usr/lib/wine/wineserver -w
+saved="$wine_user_dir/Documents/windows.ewz.xml"
+if [ -f "$saved" ]; then
+  echo "ok: saved under its bare name into Documents as windows.ewz.xml"
+  cp "$saved" "$work/windows.ewz.xml"
+else
+  echo "FAILED: no windows.ewz.xml in Documents; the user's folder holds:"
+  (cd "$wine_user_dir" && find . -name '*.xml' | sed 's/^/    /')
+  exit 1
+fi
+qt_keys=$(cat "$WINEPREFIX/user.reg" "$WINEPREFIX/system.reg" | grep -ci 'QtProject' || true)
+if [ "$qt_keys" = 0 ]; then
+  echo "ok: no key of Qt's in the registry after the save"
+else
+  echo "FAILED: Qt's keys in the registry after the save:"
+  grep -i 'QtProject' "$WINEPREFIX/user.reg" "$WINEPREFIX/system.reg" | sed 's/^/    /'
+  exit 1
+fi
 
 echo "== Linux program"
 QT_QPA_PLATFORMTHEME= "$linux_program" >"$work/linux.log" 2>&1 &

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Smoke test of the packed Windows program under Wine and Xvfb: unpacks the zip into a fresh Wine
-# prefix (no SDK on the path, so a DLL missing from the zip shows), checks the window's title and
-# client size, and takes a screenshot of every page and dialog into build-windows/smoke/shots/.
+# Smoke test of the packed Windows program under Wine and Xvfb, as a Russian school PC runs it: the
+# zip unpacked into the Documents folder of the user "Ученик" on drive C: of a fresh Wine prefix (no
+# SDK on the path, so a DLL missing from the zip shows), in the Russian locale. Checks the window's
+# title and client size, that Qt keeps nothing in the registry, and takes a screenshot of every page
+# and dialog into build-windows/smoke/shots/.
 #   windows/smoke-test.sh dist/velmora-passport-<version>-win64.zip
 set -euo pipefail
 zip=$(realpath "$1")
@@ -10,13 +12,17 @@ work="$PWD/build-windows/smoke"
 shots="$work/shots"
 rm -rf "$work" && mkdir -p "$shots"
 (cd "$work" && unzip -q "$zip")
-program_dir=$(find "$work" -maxdepth 1 -type d -name 'velmora-passport-*')
+unpacked=$(find "$work" -maxdepth 1 -type d -name 'velmora-passport-*')
 
 # shellcheck source=windows/wine-session.sh
 source windows/wine-session.sh
 wine_session_start "$work"
 [ -n "${SMOKE_DEBUG:-}" ] && set -x
-"$wine" wineboot --init >/dev/null 2>&1
+wine_session_boot
+cp -r "$unpacked" "$wine_user_dir/Documents/"
+program_dir="$wine_user_dir/Documents/$(basename "$unpacked")"
+# Every key of Qt's own in the registry: a Qt program's file dialogs keep their folder there.
+qt_keys() { cat "$WINEPREFIX/user.reg" "$WINEPREFIX/system.reg" | grep -ci 'QtProject' || true; }
 
 failures=0
 check() {  # check WHAT ACTUAL EXPECTED
@@ -102,10 +108,24 @@ import -window root "$shots/9-after-dialogs.png"
 click "$main" 615 484
 sleep 3
 import -window root "$shots/10-after-preview.png"
+# Where no program takes the page (Wine has none for it), the window says so and where it lies.
+if message=$(window_named "Предпросмотр"); then
+  echo "ok: the preview says that its page could not be opened"
+  shot "$message" 11-preview-not-opened
+  xdotool key --window "$message" Return
+  sleep 1
+else
+  echo "note: no message after the preview: a program has opened its page"
+fi
 temp_folder=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/Temp/velmora-passport' | head -1)
 check "preview files in the temporary folder" \
   "$(cd "${temp_folder:-/nonexistent}" 2>/dev/null && ls | sort | tr '\n' ' ')" \
   "preview.ewz.xhtml preview.ewz.xml preview.ewz.xsl "
+
+# The program closes without asking; Wine writes its registry files once it has stopped.
+wine_close_window "$main"
+/usr/lib/wine/wineserver -w
+check "keys of Qt's in the registry after the dialogs" "$(qt_keys)" 0
 
 echo "screenshots in $shots"
 [ $failures -eq 0 ]

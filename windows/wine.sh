@@ -28,6 +28,18 @@ export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-$(windows_path /usr/share/wine/fonts)}
 while IFS='=' read -r variable _; do
   export "WINE$variable=${!variable}"
 done < <(env | grep -E '^QT_[A-Za-z0-9_]*=')
+# A program in the folder that VELMORA_WINE_DRIVE_C names ("UNIX_FOLDER=C:\FOLDER", a link in the
+# prefix's drive C:) runs from drive C:, as an installed program does, not from Wine's Z: drive.
+if [ -n "${VELMORA_WINE_DRIVE_C:-}" ] && [ $# -gt 0 ]; then
+  unix_folder=${VELMORA_WINE_DRIVE_C%%=*}
+  case "$1" in
+    "$unix_folder"/*)
+      program=${1#"$unix_folder"/}
+      shift
+      set -- "${VELMORA_WINE_DRIVE_C#*=}\\${program//\//\\}" "$@"
+      ;;
+  esac
+fi
 mkdir -p "$(dirname "$WINEPREFIX")"
 # Debian's wine64 package keeps its loader out of PATH.
 exec /usr/lib/wine/wine64 "$@"

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Packs the program's icons into the multi-size ICO of the Windows executable.
 
-The 16 x 16 picture is the drawn one of velmora-icon.ico; the larger sizes are the PNG icons, which
-an ICO may hold as they are (Windows Vista and later read them).
+The 16 x 16 picture is the drawn one of velmora-icon.ico; the larger sizes (32, 48, 128 and 256 px,
+the list and the title bar, Explorer's views, the Start menu) are the PNG icons, which an ICO may
+hold as they are (Windows Vista and later read them); draw_png_icons.sh draws the 32 and 256 px ones.
 Run: python3 resources/tools/pack_windows_icon.py resources/windows/velmora-passport.ico
 """
 import struct
@@ -29,7 +30,7 @@ def png_icon(size):
 
 
 def main():
-    images = [small_icon(), png_icon(48), png_icon(128)]
+    images = [small_icon(), png_icon(32), png_icon(48), png_icon(128), png_icon(256)]
     header = struct.pack("<HHH", 0, 1, len(images))
     offset = len(header) + 16 * len(images)
     entries, payload = b"", b""

@@ -1,5 +1,6 @@
 #include "SaveChecks.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <array>
 #include <utility>
@@ -100,5 +101,16 @@ QString ProposeFileName(const QString& title) {
 
 QString WithPassportSuffix(const QString& path) {
     const QString suffix = QLatin1String(kPassportSuffix);
-    return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
+    if (path.endsWith(suffix, Qt::CaseInsensitive)) {
+        return path;
+    }
+    // A system's save dialog may append one part of the passport suffix itself (Windows' appends
+    // ".xml", the last one): that part is replaced, not kept in front of the whole suffix.
+    for (const QLatin1String part : {QLatin1String(".xml"), QLatin1String(".ewz")}) {
+        if (path.endsWith(part, Qt::CaseInsensitive) &&
+            !QFileInfo(path.chopped(part.size())).fileName().isEmpty()) {
+            return path.chopped(part.size()) + suffix;
+        }
+    }
+    return path + suffix;
 }

@@ -29,6 +29,7 @@ QString ProposeFileName(const QString& title);
 // The suffix every passport file carries.
 inline constexpr char kPassportSuffix[] = ".ewz.xml";
 
-// The chosen path with the passport suffix appended when it does not end with it already, as
-// happens when a typed name holds a dot of its own ("Версия 2.0").
+// The chosen path ending with the passport suffix: appended when the name lacks it, as happens when
+// a typed name holds a dot of its own ("Версия 2.0"), in place of a lone ".xml" or ".ewz" that a
+// system's save dialog appended.
 QString WithPassportSuffix(const QString& path);

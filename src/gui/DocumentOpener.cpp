@@ -42,18 +42,18 @@ DocumentOpener::DocumentOpener(const QDBusConnection& bus, QString opener, QObje
 
 DocumentOpener::~DocumentOpener() = default;
 
-void DocumentOpener::Open(const QString& path) {
+void DocumentOpener::Open(const QString& path, std::function<void()> failed) {
     if (m_bus->connection.isConnected()) {
-        OpenThroughPortal(path);
+        OpenThroughPortal(path, std::move(failed));
     } else {
-        StartOpener(path);
+        StartOpener(path, std::move(failed));
     }
 }
 
-void DocumentOpener::OpenThroughPortal(const QString& path) {
+void DocumentOpener::OpenThroughPortal(const QString& path, std::function<void()> failed) {
     QFile document(path);
     if (!document.open(QIODevice::ReadOnly)) {
-        StartOpener(path);
+        StartOpener(path, std::move(failed));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -64,18 +64,47 @@ void DocumentOpener::OpenThroughPortal(const QString& path) {
     // The message holds its own copy of the descriptor.
     document.close();
     auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, path](auto* finished) {
-        // No portal on the bus, one without OpenFile, or one that refuses: the opener's turn.
-        if (PortalRefused(finished->error())) {
-            StartOpener(path);
-        }
-        finished->deleteLater();
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, path, failed = std::move(failed)](auto* finished) {
+                // No portal on the bus, one without OpenFile, or one that refuses: the opener's
+                // turn.
+                if (PortalRefused(finished->error())) {
+                    StartOpener(path, failed);
+                }
+                finished->deleteLater();
+            });
 }
 
-void DocumentOpener::StartOpener(const QString& path) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QProcess::startDetached(m_opener, {path}, folder)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    }
+void DocumentOpener::StartOpener(const QString& path, std::function<void()> failed) {
+    // Watched rather than detached, so that its failure is heard; it hands the document on and
+    // ends, and its output goes where the program's goes.
+    auto* opener = new QProcess(this);
+    opener->setProgram(m_opener);
+    opener->setArguments({path});
+    opener->setWorkingDirectory(QFileInfo(path).absolutePath());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    const auto report = [failed] {
+        if (failed) {
+            failed();
+        }
+    };
+    connect(opener, &QProcess::finished, this,
+            [opener, report](int exitCode, QProcess::ExitStatus status) {
+                if (status != QProcess::NormalExit || exitCode != 0) {
+                    report();
+                }
+                opener->deleteLater();
+            });
+    connect(opener, &QProcess::errorOccurred, this,
+            [opener, path, report](QProcess::ProcessError error) {
+                if (error != QProcess::FailedToStart) {
+                    return;  // the end of a started opener is heard through finished
+                }
+                if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+                    report();
+                }
+                opener->deleteLater();
+            });
+    opener->start();
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QDBusConnection;
@@ -9,7 +10,8 @@ class QDBusConnection;
 // Opens a document with the user's default program without waiting for it. Where the session bus
 // has the desktop portal (org.freedesktop.portal.OpenURI), the portal gets the open file itself,
 // which a sandboxed browser (snap, Flatpak) can read although it cannot read the document's folder.
-// Otherwise, or when the portal refuses, the desktop's opener runs in the document's folder.
+// Otherwise, or when the portal refuses, the desktop's opener runs in the document's folder; when
+// that fails too (xdg-open ends with an error when no program takes the document), failed runs.
 class DocumentOpener final : public QObject {
     Q_OBJECT
 
@@ -23,11 +25,11 @@ public:
     DocumentOpener(const QDBusConnection& bus, QString opener, QObject* parent = nullptr);
     ~DocumentOpener() override;
 
-    void Open(const QString& path);
+    void Open(const QString& path, std::function<void()> failed);
 
 private:
-    void OpenThroughPortal(const QString& path);
-    void StartOpener(const QString& path);
+    void OpenThroughPortal(const QString& path, std::function<void()> failed);
+    void StartOpener(const QString& path, std::function<void()> failed);
 
     struct Bus;
     std::unique_ptr<Bus> m_bus;

@@ -1,19 +1,31 @@
 #include "FormFont.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QStringList>
 
 namespace {
 
-// Wine's metric-compatible Tahoma (Debian and Ubuntu package fonts-wine) is not registered with
-// fontconfig; load it for this process when the system has no Tahoma of its own.
+// Where a Tahoma of the same metrics lies when the system has none: on Linux Wine's own (Debian and
+// Ubuntu package fonts-wine), which fontconfig does not list; on Windows the copy of that font
+// which the program's package carries in its fonts folder (Windows itself has had Tahoma since
+// 2000, but Wine's prefixes have none of their own).
+QStringList TahomaFiles() {
+#ifdef Q_OS_WIN
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/");
+#else
+    const QString folder = QStringLiteral("/usr/share/wine/fonts/");
+#endif
+    return {folder + QStringLiteral("tahoma.ttf"), folder + QStringLiteral("tahomabd.ttf")};
+}
+
+// Loads that Tahoma for this process when the system has no Tahoma of its own.
 void RegisterTahomaWhereMissing() {
     if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
         return;
     }
-    for (const char* path :
-         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
-        QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+    for (const QString& path : TahomaFiles()) {
+        QFontDatabase::addApplicationFont(path);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "AppError.h"
@@ -31,7 +32,7 @@ public:
     struct OpenPassportRequest {
         QString title;
         QString filter;  // "Description (*.ewz.xml)"; the dialog shows only the description
-        QString folder;  // where the dialog starts; empty: the toolkit's choice
+        QString folder;  // the folder of the passport last saved or opened; empty: none yet
     };
 
     struct SaveFileRequest {
@@ -39,6 +40,7 @@ public:
         QString fileName;       // proposed name, no folder
         QString filter;         // "Description (*.ewz.xml)"
         QString defaultSuffix;  // added when the chosen name lacks it
+        QString folder;         // the folder of the passport last saved or opened; empty: none yet
     };
 
     virtual ~Platform() = default;
@@ -67,9 +69,9 @@ public:
     // Blocks the command for the given time; the window keeps repainting but takes no input.
     virtual void Wait(int milliseconds) = 0;
 
-    // Asks the desktop to open the document with the user's default program; the outcome is not
-    // examined.
-    virtual void OpenDocument(const QString& path) = 0;
+    // Asks the desktop to open the document with the user's default program, without waiting for
+    // that program. failed runs, at once or when the desktop answers later, if nothing opened it.
+    virtual void OpenDocument(const QString& path, std::function<void()> failed) = 0;
 };
 
 // The standard exception display: a stop box captioned with the application title, showing the

@@ -6,10 +6,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
 #include <QThread>
 
 #include "FileDialogs.h"
+#include "NoSettings.h"
+#include "PassportFolders.h"
 #include "SafeFiles.h"
 #include "WorkingFolder.h"
 
@@ -64,19 +65,6 @@ protected:
     }
 };
 
-// Qt's file dialog keeps its history and last folder in Qt's own settings file of the user
-// (QtProject.conf), and reads them back in the next run. The program keeps no settings, so Qt's
-// settings are pointed at a folder of the read-only resource system: nothing is read from it and
-// nothing can be written to it.
-void KeepNoSettings() {
-    const QString nowhere = QStringLiteral(":/no-settings");
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
-        QSettings::setPath(QSettings::IniFormat, scope, nowhere);
-        QSettings::setPath(QSettings::NativeFormat, scope, nowhere);
-    }
-}
-
 }  // namespace
 
 QtPlatform::QtPlatform() {
@@ -124,7 +112,7 @@ std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent, const OpenFil
 
 std::optional<QString> QtPlatform::ChoosePassportFile(QWidget* parent,
                                                       const OpenPassportRequest& request) {
-    QFileDialog dialog(parent, request.title, request.folder);
+    QFileDialog dialog(parent, request.title, PassportDialogFolder(request.folder));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -136,7 +124,7 @@ std::optional<QString> QtPlatform::ChoosePassportFile(QWidget* parent,
 }
 
 std::optional<QString> QtPlatform::ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
-    PassportSaveDialog dialog(parent, request.title);
+    PassportSaveDialog dialog(parent, request.title, PassportDialogFolder(request.folder));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The filter's description is shown alone, its patterns only choose what is listed.
@@ -170,6 +158,6 @@ void QtPlatform::Wait(int milliseconds) {
     qApp->removeEventFilter(&blocker);
 }
 
-void QtPlatform::OpenDocument(const QString& path) {
-    m_shell.Open(QApplication::activeWindow(), path);
+void QtPlatform::OpenDocument(const QString& path, std::function<void()> failed) {
+    m_shell.Open(QApplication::activeWindow(), path, std::move(failed));
 }

@@ -19,7 +19,7 @@ public:
     int ShowModal(QDialog& dialog) override;
     QString PreviewFolder() override;
     void Wait(int milliseconds) override;
-    void OpenDocument(const QString& path) override;
+    void OpenDocument(const QString& path, std::function<void()> failed) override;
 
 private:
     QString m_lastOpenedFile;  // the picture dialog starts where the user last chose a file

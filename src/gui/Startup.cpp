@@ -32,7 +32,7 @@ void PrepareApplication(QApplication& application) {
     // The icons are PNG files: named as such, they are read without loading every image format
     // plug-in to ask it whether it knows the data.
     QIcon icon;
-    for (const char* size : {"48", "128"}) {
+    for (const char* size : {"32", "48", "128", "256"}) {
         QImageReader reader(
             QStringLiteral(":/icons/velmora-passport-%1.png").arg(QLatin1String(size)), "png");
         reader.setAutoDetectImageFormat(false);

@@ -129,7 +129,11 @@ void TPasport::AttachDialogs(TSubjects* subjects, TForm1* form1) {
 }
 
 void TPasport::DrawPicturePlaceholder() {
-    QPixmap surface(kPictureAreaSide, kPictureAreaSide);
+    // Drawn in the screen's own pixels, so that the hint stays sharp at a scaled display (the
+    // bitmap keeps its size in the window's units).
+    const qreal ratio = devicePixelRatioF();
+    QPixmap surface(QSize(kPictureAreaSide, kPictureAreaSide) * ratio);
+    surface.setDevicePixelRatio(ratio);
     surface.fill(Qt::white);
     QPainter painter(&surface);
     painter.setPen(Qt::black);

@@ -157,6 +157,8 @@ private:
     bool ConfirmReplacing(const QString& path);
     // Deletes the working files after a confirmed save.
     void RemoveWorkingFiles(const QString& savedPath);
+    // Tells where the preview page lies when no program could open it.
+    void ReportPreviewNotOpened(const QString& page);
 
     std::unique_ptr<Ui::TPasport> m_ui;
     Platform& m_platform;

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "ApplicationTitle.h"
 #include "Memos.h"
@@ -19,10 +20,11 @@ namespace {
 constexpr int kSaveChecks = 10;
 constexpr int kSaveCheckPauseMs = 1000;
 
-Platform::SaveFileRequest PassportSaveRequest(const QString& proposedName) {
+Platform::SaveFileRequest PassportSaveRequest(const QString& proposedName,
+                                              const QString& lastFolder) {
     return {QStringLiteral("Сохранение файла паспорта работы"), proposedName,
             QStringLiteral("Паспорт работы Фестиваля «Вельмора» (*.ewz.xml)"),
-            QStringLiteral("ewz.xml")};
+            QStringLiteral("ewz.xml"), lastFolder};
 }
 
 // The folder of path, ending with a separator, so that bare names can be appended to it.
@@ -50,8 +52,8 @@ void TPasport::SaveButtonClick() {
                    Platform::Icon::Warning});
         return;
     }
-    const std::optional<QString> chosen =
-        m_platform.ChooseSaveFile(this, PassportSaveRequest(ProposeFileName(m_ui->title->text())));
+    const std::optional<QString> chosen = m_platform.ChooseSaveFile(
+        this, PassportSaveRequest(ProposeFileName(m_ui->title->text()), m_lastPassportFolder));
     if (!chosen || chosen->isEmpty()) {
         return;
     }
@@ -118,11 +120,25 @@ void TPasport::PreviewClick() {
                           BuildPassportXML(GatherDocumentInput(), true));
         WritePreviewTemplate(folder);
         WritePreviewPage(folder);
-        m_platform.OpenDocument(folder + QLatin1String(kPreviewPageName));
+        const QString page = folder + QLatin1String(kPreviewPageName);
+        m_platform.OpenDocument(page, [window = QPointer<TPasport>(this), page] {
+            if (window) {
+                window->ReportPreviewNotOpened(page);
+            }
+        });
     } catch (const AppError& error) {
         ShowStandardException(m_platform, this, error.message());
     } catch (...) {
         m_platform.ShowMessage(this, {QStringLiteral("Ошибка предпросмотра"), ApplicationTitle(),
                                       Platform::Icon::None});
     }
+}
+
+void TPasport::ReportPreviewNotOpened(const QString& page) {
+    m_platform.ShowMessage(
+        this, {QStringLiteral("Страницу предпросмотра не удалось открыть: не найдена программа "
+                              "для её показа.\n\nСтраница записана в файл\n%1\n\nОткройте "
+                              "этот файл в браузере.")
+                   .arg(QDir::toNativeSeparators(page)),
+               QStringLiteral("Предпросмотр"), Platform::Icon::Warning});
 }

@@ -44,7 +44,9 @@ PassportDocumentInput TPasport::GatherDocumentInput() const {
     input.picturePresent = PicturePresent();
     input.pictureBase64 = m_ui->ImgBase64->text();
     const QPixmap picture = m_ui->WorkImg->pixmap();
-    const QSize pictureSize = picture.isNull() ? m_ui->WorkImg->size() : picture.size();
+    // In the window's units: a bitmap drawn for a scaled display holds more pixels.
+    const QSize pictureSize =
+        picture.isNull() ? m_ui->WorkImg->size() : picture.deviceIndependentSize().toSize();
     input.pictureWidth = pictureSize.width();
     input.pictureHeight = pictureSize.height();
     input.pictureCaption = m_ui->WorkImgSign->text();

@@ -83,10 +83,14 @@ void TPasport::DelImgClick() {
 
 void TPasport::ResizePictureArea(int width, int height) {
     m_ui->WorkImg->resize(width, height);
-    QPixmap resized(width, height);
+    const QPixmap old = m_ui->WorkImg->pixmap();
+    // At the old bitmap's pixel ratio, so that what is kept of it is copied pixel for pixel.
+    const qreal ratio = old.isNull() ? 1.0 : old.devicePixelRatio();
+    QPixmap resized(QSize(width, height) * ratio);
+    resized.setDevicePixelRatio(ratio);
     resized.fill(Qt::white);
     QPainter painter(&resized);
-    painter.drawPixmap(0, 0, m_ui->WorkImg->pixmap());
+    painter.drawPixmap(0, 0, old);
     painter.end();
     m_ui->WorkImg->setPixmap(resized);
 }

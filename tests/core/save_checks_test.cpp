@@ -139,7 +139,15 @@ void SaveChecksTest::passportSuffix_data() {
     QTest::newRow("other case") << QStringLiteral("/d/a.EWZ.XML") << QStringLiteral("/d/a.EWZ.XML");
     QTest::newRow("a dot in the name")
         << QStringLiteral("/d/Версия 2.0") << QStringLiteral("/d/Версия 2.0.ewz.xml");
-    QTest::newRow("plain xml") << QStringLiteral("/d/a.xml") << QStringLiteral("/d/a.xml.ewz.xml");
+    // What a system's dialog appends of the filter's suffix gives way to the whole suffix.
+    QTest::newRow("dialog's xml") << QStringLiteral("/d/a.xml") << QStringLiteral("/d/a.ewz.xml");
+    QTest::newRow("dialog's xml, other case")
+        << QStringLiteral("/d/Работа.XML") << QStringLiteral("/d/Работа.ewz.xml");
+    QTest::newRow("dialog's xml after a dot")
+        << QStringLiteral("/d/Версия 2.0.xml") << QStringLiteral("/d/Версия 2.0.ewz.xml");
+    QTest::newRow("dialog's ewz") << QStringLiteral("/d/a.ewz") << QStringLiteral("/d/a.ewz.xml");
+    QTest::newRow("nothing but the part")
+        << QStringLiteral("/d/.xml") << QStringLiteral("/d/.xml.ewz.xml");
 }
 
 void SaveChecksTest::passportSuffix() {

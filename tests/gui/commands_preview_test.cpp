@@ -141,6 +141,27 @@ private Q_SLOTS:
         QVERIFY(ReadAll(WorkingFile(kPreviewPageName)).contains("<h1>Без названия</h1>"));
     }
 
+    // The desktop may answer late that nothing opened the page; the window then says where it is,
+    // and it says nothing once the window is gone.
+    void pageThatNothingOpenedIsTold() {
+        Preview();
+        QCOMPARE(m_platform.openFailureReports.size(), size_t(1));
+        QVERIFY(m_platform.messages.empty());
+        m_platform.openFailureReports[0]();
+        VerifyOneReport(QStringLiteral("Предпросмотр"),
+                        QStringLiteral("Страницу предпросмотра не удалось открыть"));
+        QVERIFY2(m_platform.messages[0].message.text.contains(
+                     QDir::toNativeSeparators(WorkingFile(kPreviewPageName))),
+                 qPrintable(m_platform.messages[0].message.text));
+        QCOMPARE(m_platform.messages[0].message.icon, Platform::Icon::Warning);
+        QVERIFY(QFileInfo::exists(WorkingFile(kPreviewPageName)));
+
+        Preview();
+        m_window.reset();
+        m_platform.openFailureReports[1]();
+        QCOMPARE(m_platform.messages.size(), size_t(1));
+    }
+
     void errorsOfTheDesktopAreReported_data() {
         QTest::addColumn<bool>("ownError");
         QTest::addColumn<QString>("caption");

@@ -109,6 +109,7 @@ class DocumentOpenerTest : public QObject {
         return QString::fromUtf8(ReadAll(m_opener + QStringLiteral(".arg")));
     }
     bool OpenerRan() const { return QFileInfo::exists(m_opener + QStringLiteral(".arg")); }
+    int m_failures = 0;  // reports of the opening under test that nothing opened the document
 
 private Q_SLOTS:
     void initTestCase() {
@@ -126,17 +127,34 @@ private Q_SLOTS:
                                              : QString::fromLatin1(QTest::currentTestFunction())));
         WriteAll(m_opener, "#!/bin/sh\npwd > \"$0.cwd\"\nprintf '%s' \"$1\" > \"$0.arg\"\n");
         QFile::setPermissions(m_opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_failures = 0;
     }
+    void cleanup() { QCOMPARE(m_failures, 0); }
 
     void withoutASessionBusTheOpenerRunsInTheDocumentsFolder() {
         const QDBusConnection none = QDBusConnection::connectToBus(
             QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
         QVERIFY(!none.isConnected());
         DocumentOpener opener(none, m_opener);
-        opener.Open(m_document);
+        opener.Open(m_document, [this] { ++m_failures; });
         QTRY_VERIFY_WITH_TIMEOUT(OpenerRan(), 10000);
         QCOMPARE(OpenerArgument(), m_document);
         QTRY_COMPARE(OpenerFolder(), QFileInfo(m_document).absolutePath());
+    }
+
+    // xdg-open ends with 3 when it finds no program and 4 when the program failed; the opening
+    // reports that once.
+    void anOpenerThatFailsIsReported() {
+        WriteAll(m_opener, "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.arg\"\nexit 3\n");
+        const QDBusConnection none = QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
+        DocumentOpener opener(none, m_opener);
+        opener.Open(m_document, [this] { ++m_failures; });
+        QTRY_COMPARE_WITH_TIMEOUT(m_failures, 1, 10000);
+        QVERIFY(OpenerRan());
+        QTest::qWait(100);
+        QCOMPARE(m_failures, 1);
+        m_failures = 0;
     }
 
     void thePortalGetsTheOpenFileWhenTheBusHasOne() {
@@ -148,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(portalSide.registerService(kPortalService));
 
         DocumentOpener opener(bus.Connect(QStringLiteral("program")), m_opener);
-        opener.Open(m_document);
+        opener.Open(m_document, [this] { ++m_failures; });
         QTRY_COMPARE_WITH_TIMEOUT(portal.calls, 1, 10000);
         QCOMPARE(portal.openedContent, ReadAll(m_document));
         QVERIFY(portal.openedReadOnly);
@@ -174,7 +192,7 @@ private Q_SLOTS:
             QVERIFY(portalSide.registerService(kPortalService));
         }
         DocumentOpener opener(bus.Connect(QStringLiteral("program")), m_opener);
-        opener.Open(m_document);
+        opener.Open(m_document, [this] { ++m_failures; });
         QTRY_VERIFY_WITH_TIMEOUT(OpenerRan(), 10000);
         QCOMPARE(OpenerArgument(), m_document);
         QTRY_COMPARE(OpenerFolder(), QFileInfo(m_document).absolutePath());

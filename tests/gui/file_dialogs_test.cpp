@@ -13,12 +13,20 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <functional>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include "FileDialogs.h"
 #include "FileSystemChecks.h"
@@ -31,6 +39,26 @@ namespace {
 
 // Qt's settings of the user land here; the program must leave it empty.
 QTemporaryDir* g_configFolder = nullptr;
+
+#ifdef Q_OS_WIN
+// On Windows Qt keeps them in the registry instead, in a key that every Qt program shares and that
+// may be there from before.
+FILETIME g_testStart{};
+
+// Whether Qt's file dialog settings key has been written since the time, read past Qt's own calls.
+bool QtDialogSettingsWrittenSince(const FILETIME& since) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\QtProject\\OrganizationDefaults\\FileDialog",
+                      0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    FILETIME written{};
+    const LSTATUS status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr, nullptr, &written);
+    RegCloseKey(key);
+    return status != ERROR_SUCCESS || CompareFileTime(&written, &since) >= 0;
+}
+#endif
 
 QStringList FilesUnder(const QString& folder) {
     QStringList files;
@@ -243,6 +271,10 @@ private Q_SLOTS:
     void cleanupTestCase() {
         // Every dialog above has been shown, accepted or cancelled, and destroyed.
         QCOMPARE(FilesUnder(g_configFolder->path()), QStringList());
+#ifdef Q_OS_WIN
+        QVERIFY2(!QtDialogSettingsWrittenSince(g_testStart),
+                 "Qt's file dialog wrote its settings to the registry");
+#endif
     }
 
     void saveDialogRefusesAFolderThatDoesNotExist() {
@@ -260,15 +292,51 @@ private Q_SLOTS:
             TypeNameAndAccept(dialog, QStringLiteral("нет такой папки/Работа"));
         });
         const std::optional<QString> chosen = m_platform.ChooseSaveFile(
-            nullptr,
-            {QStringLiteral("Сохранение файла паспорта работы"), QStringLiteral("Passport"),
-             QStringLiteral("Паспорт работы Фестиваля «Вельмора» (*.ewz.xml)"),
-             QStringLiteral("ewz.xml")});
+            nullptr, {QStringLiteral("Сохранение файла паспорта работы"),
+                      QStringLiteral("Passport"),
+                      QStringLiteral("Паспорт работы Фестиваля «Вельмора» (*.ewz.xml)"),
+                      QStringLiteral("ewz.xml"),
+                      {}});
         QVERIFY2(refusal.contains(QDir::toNativeSeparators(missing)), qPrintable(refusal));
         QVERIFY(stayedOpen);
         QCOMPARE(chosen,
                  std::optional<QString>(m_folder.filePath(QStringLiteral("Работа.ewz.xml"))));
         QVERIFY(!QFileInfo::exists(missing));
+    }
+
+    // Never where the program lies: in the current folder only when it holds passports, else in
+    // the user's Documents; after a save, where that passport went.
+    void saveDialogStartsWherePassportsAre() {
+        const QString withPassport = m_folder.filePath(QStringLiteral("с паспортом"));
+        const QString empty = m_folder.filePath(QStringLiteral("пустая"));
+        QVERIFY(QDir().mkpath(withPassport) && QDir().mkpath(empty));
+        WriteAll(withPassport + QStringLiteral("/Работа.ewz.xml"), "<velmora/>");
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(documents).isDir()) {
+            documents = QDir::homePath();
+        }
+        const QString startedIn = QDir::currentPath();
+        const auto firstFolder = [this](const QString& current, const QString& last) {
+            QDir::setCurrent(current);
+            QString folder;
+            WhenShown<QFileDialog>([&folder](QFileDialog* dialog) {
+                folder = dialog->directory().absolutePath();
+                dialog->reject();
+            });
+            m_platform.ChooseSaveFile(
+                nullptr,
+                {QStringLiteral("Сохранение файла паспорта работы"), QStringLiteral("Passport"),
+                 QStringLiteral("Паспорт работы Фестиваля «Вельмора» (*.ewz.xml)"),
+                 QStringLiteral("ewz.xml"), last});
+            return folder;
+        };
+        const QString inPassports = firstFolder(withPassport, {});
+        const QString inEmpty = firstFolder(empty, {});
+        const QString afterSave = firstFolder(empty, withPassport);
+        QDir::setCurrent(startedIn);
+        QCOMPARE(inPassports, withPassport);
+        QCOMPARE(inEmpty, QDir(documents).absolutePath());
+        QCOMPARE(afterSave, withPassport);
     }
 
     void pictureDialogPreviewsTheChosenFile_data() {
@@ -311,6 +379,9 @@ private Q_SLOTS:
 };
 
 int main(int argc, char* argv[]) {
+#ifdef Q_OS_WIN
+    GetSystemTimeAsFileTime(&g_testStart);
+#endif
     QTemporaryDir configFolder;
     g_configFolder = &configFolder;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder.path()));

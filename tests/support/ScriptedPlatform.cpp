@@ -53,8 +53,9 @@ void ScriptedPlatform::Wait(int milliseconds) {
     }
 }
 
-void ScriptedPlatform::OpenDocument(const QString& path) {
+void ScriptedPlatform::OpenDocument(const QString& path, std::function<void()> failed) {
     openedDocuments.append(path);
+    openFailureReports.push_back(std::move(failed));
     if (onOpenDocument) {
         onOpenDocument(path);
     }

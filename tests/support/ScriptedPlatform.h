@@ -36,6 +36,8 @@ public:
     std::vector<QDialog*> modalDialogs;
     std::vector<int> waits;
     QStringList openedDocuments;
+    std::vector<std::function<void()>>
+        openFailureReports;  // each opening's, to call as the desktop
 
     Answer ShowMessage(QWidget* parent, const Message& message) override;
     std::optional<QString> ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) override;
@@ -45,5 +47,5 @@ public:
     int ShowModal(QDialog& dialog) override;
     QString PreviewFolder() override;
     void Wait(int milliseconds) override;
-    void OpenDocument(const QString& path) override;
+    void OpenDocument(const QString& path, std::function<void()> failed) override;
 };

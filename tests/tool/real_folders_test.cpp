@@ -47,14 +47,15 @@ namespace {
 const QByteArray kWorkCp866 = "\x90\xA0\xA1\xAE\xE2\xA0";
 const QByteArray kWorkWindows1251 = "\xD0\xE0\xE1\xEE\xF2\xE0";
 
-QString ByteName(const QByteArray& bytes) {
+// The helpers serve slots that only Unix runs (its file system keeps a name's bytes as they are).
+[[maybe_unused]] QString ByteName(const QByteArray& bytes) {
     return FileNameFromNative(bytes);
 }
 
 // file → codes of the JSON Lines of ewz check, in the order printed.
 using Verdicts = QList<QPair<QString, QStringList>>;
 
-Verdicts VerdictsOf(const QByteArray& out) {
+[[maybe_unused]] Verdicts VerdictsOf(const QByteArray& out) {
     Verdicts verdicts;
     for (const QByteArray& line : out.split('\n')) {
         if (line.isEmpty()) {
@@ -70,7 +71,7 @@ Verdicts VerdictsOf(const QByteArray& out) {
     return verdicts;
 }
 
-QString Details(const QByteArray& out) {
+[[maybe_unused]] QString Details(const QByteArray& out) {
     return QString::fromUtf8(out);
 }
 

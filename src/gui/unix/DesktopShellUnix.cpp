@@ -9,9 +9,9 @@ DesktopShell::DesktopShell() : m_state(std::make_unique<State>()) {}
 
 DesktopShell::~DesktopShell() = default;
 
-void DesktopShell::Open(QWidget* /*owner*/, const QString& path) {
+void DesktopShell::Open(QWidget* /*owner*/, const QString& path, std::function<void()> failed) {
     if (!m_state->opener) {
         m_state->opener = std::make_unique<DocumentOpener>();
     }
-    m_state->opener->Open(path);
+    m_state->opener->Open(path, std::move(failed));
 }

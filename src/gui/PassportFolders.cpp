@@ -1,0 +1,42 @@
+#include "PassportFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "SaveChecks.h"
+
+namespace {
+
+bool HoldsPassports(const QString& folder) {
+    const QString pattern = QLatin1Char('*') + QLatin1String(kPassportSuffix);
+    return !QDir(folder).entryList({pattern}, QDir::Files).isEmpty();
+}
+
+bool IsInside(const QString& folder, const QString& outer) {
+    const QString path = QFileInfo(folder).canonicalFilePath();
+    const QString outerPath = QFileInfo(outer).canonicalFilePath();
+    if (path.isEmpty() || outerPath.isEmpty()) {
+        return false;
+    }
+    return path == outerPath || path.startsWith(outerPath + QLatin1Char('/'));
+}
+
+}  // namespace
+
+QString ChoosePassportDialogFolder(const QString& lastFolder, const QString& currentFolder,
+                                   const QString& documentsFolder, const QString& programFolder) {
+    const QString candidate = lastFolder.isEmpty() ? currentFolder : lastFolder;
+    if (!candidate.isEmpty() && HoldsPassports(candidate) && !IsInside(candidate, programFolder)) {
+        return candidate;
+    }
+    return QFileInfo(documentsFolder).isDir() ? documentsFolder : QDir::homePath();
+}
+
+QString PassportDialogFolder(const QString& lastFolder) {
+    return ChoosePassportDialogFolder(
+        lastFolder, QDir::currentPath(),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QCoreApplication::applicationDirPath());
+}
