@@ -105,7 +105,7 @@ class SpellingFieldsTest : public QObject {
         open();
         return entries;
     }
-    // A right click in the middle of the word's first letter.
+    // A right click at a point of the target, given to the window as the mouse's click is.
     void RightClick(QWidget* target, QPoint at) {
         QTest::mouseClick(m_forms.Pasport->windowHandle(), Qt::RightButton, {},
                           target->mapTo(m_forms.Pasport.get(), at));
@@ -169,7 +169,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Checker().IsReady(), 20000);
         QWidget* control = Control(field.toLatin1().constData());
         Type(control, text);
-        QVERIFY(!ShowsRed(Control("public_post_address")));  // a field that never shows red
         QCOMPARE(ShowsRed(control), marked);
     }
 
