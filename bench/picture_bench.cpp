@@ -77,6 +77,7 @@ ChildRun RunChild(const QStringList& command) {
         storage.push_back(QFile::encodeName(argument));
     }
     std::vector<char*> argv;
+    argv.reserve(storage.size() + 1);
     for (QByteArray& argument : storage) {
         argv.push_back(argument.data());
     }
@@ -119,7 +120,7 @@ int RunPipeline(const QString& in, const QString& out) {
 }
 
 QString ConvertProgram() {
-    const QString chosen = qEnvironmentVariable("VELMORA_CONVERT");
+    QString chosen = qEnvironmentVariable("VELMORA_CONVERT");
     if (!chosen.isEmpty()) {
         return chosen;
     }

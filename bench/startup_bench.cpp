@@ -47,6 +47,7 @@ std::vector<xcb_window_t> MappedWindows(xcb_connection_t* x, xcb_window_t root) 
     const xcb_window_t* children = xcb_query_tree_children(tree);
     const int count = xcb_query_tree_children_length(tree);
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         cookies.push_back(xcb_get_window_attributes(x, children[i]));
     }

@@ -54,12 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PictureSize fitted;
     try {
         PictureDecoder decoder(bytes, QStringLiteral("fuzz.jpg"), kFuzzMaxPixels);
-        const PictureSize size = decoder.Size();
-        if (size.width < 1 || size.height < 1 ||
-            qint64(size.width) * size.height > kFuzzMaxPixels) {
+        const PictureSize upright = decoder.Size();
+        if (upright.width < 1 || upright.height < 1 ||
+            qint64(upright.width) * upright.height > kFuzzMaxPixels) {
             std::abort();
         }
-        fitted = FitPictureSize(size.width, size.height);
+        fitted = FitPictureSize(upright.width, upright.height);
         progressive = decoder.Progressive();
         prepared = PreparePicture(decoder);
     } catch (const AppError& error) {

@@ -122,6 +122,13 @@ check "preview files in the temporary folder" \
   "$(cd "${temp_folder:-/nonexistent}" 2>/dev/null && ls | sort | tr '\n' ' ')" \
   "preview.ewz.xhtml preview.ewz.xml preview.ewz.xsl "
 
+# The packed ewz imports the preview's passport into a new SQLite file with the zip's own driver.
+if [ -n "$temp_folder" ]; then
+  cp "$temp_folder/preview.ewz.xml" "$work/smoke.ewz.xml"
+  imported=$(cd "$work" && "$wine" "$program_dir/ewz.exe" import smoke.ewz.xml --db smoke.sqlite 2>&1 |
+    tr -d '\r' | grep -c 'добавлено работ: 1;' || true)
+  check "ewz.exe import into SQLite" "$imported" 1
+fi
 # The program closes without asking; Wine writes its registry files once it has stopped.
 wine_close_window "$main"
 /usr/lib/wine/wineserver -w

@@ -120,7 +120,7 @@ QByteArray ApplyStylesheetToText(const QByteArray& stylesheet, const QByteArray&
     if (!style) {
         throw AppError(TransformErrorMessage(errors.Reason("шаблон не разобран")));
     }
-    styleDoc.release();
+    static_cast<void>(styleDoc.release());  // the stylesheet frees it now
     const DocPtr input = Parse(document, "document.xml", errors);
 
     std::unique_ptr<xsltTransformContext, ContextDeleter> context(

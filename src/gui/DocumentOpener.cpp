@@ -46,14 +46,14 @@ void DocumentOpener::Open(const QString& path, std::function<void()> failed) {
     if (m_bus->connection.isConnected()) {
         OpenThroughPortal(path, std::move(failed));
     } else {
-        StartOpener(path, std::move(failed));
+        StartOpener(path, failed);
     }
 }
 
 void DocumentOpener::OpenThroughPortal(const QString& path, std::function<void()> failed) {
     QFile document(path);
     if (!document.open(QIODevice::ReadOnly)) {
-        StartOpener(path, std::move(failed));
+        StartOpener(path, failed);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -75,7 +75,7 @@ void DocumentOpener::OpenThroughPortal(const QString& path, std::function<void()
             });
 }
 
-void DocumentOpener::StartOpener(const QString& path, std::function<void()> failed) {
+void DocumentOpener::StartOpener(const QString& path, const std::function<void()>& failed) {
     // Watched rather than detached, so that its failure is heard; it hands the document on and
     // ends, and its output goes where the program's goes.
     auto* opener = new QProcess(this);

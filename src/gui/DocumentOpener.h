@@ -24,12 +24,13 @@ public:
     // Tests give a bus of their own and a stand-in opener.
     DocumentOpener(const QDBusConnection& bus, QString opener, QObject* parent = nullptr);
     ~DocumentOpener() override;
+    Q_DISABLE_COPY_MOVE(DocumentOpener)
 
     void Open(const QString& path, std::function<void()> failed);
 
 private:
     void OpenThroughPortal(const QString& path, std::function<void()> failed);
-    void StartOpener(const QString& path, std::function<void()> failed);
+    void StartOpener(const QString& path, const std::function<void()>& failed);
 
     struct Bus;
     std::unique_ptr<Bus> m_bus;

@@ -44,6 +44,7 @@ public:
 
     explicit PictureOpenDialog(QWidget* parent = nullptr);
     ~PictureOpenDialog() override;
+    Q_DISABLE_COPY_MOVE(PictureOpenDialog)
 
     // The pane, for tests.
     QLabel* PreviewPane() const { return m_pane; }

@@ -27,7 +27,7 @@ bool IsInside(const QString& folder, const QString& outer) {
 
 QString ChoosePassportDialogFolder(const QString& lastFolder, const QString& currentFolder,
                                    const QString& documentsFolder, const QString& programFolder) {
-    const QString candidate = lastFolder.isEmpty() ? currentFolder : lastFolder;
+    QString candidate = lastFolder.isEmpty() ? currentFolder : lastFolder;
     if (!candidate.isEmpty() && HoldsPassports(candidate) && !IsInside(candidate, programFolder)) {
         return candidate;
     }

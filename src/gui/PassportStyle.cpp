@@ -59,7 +59,8 @@ void PassportStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
         // The base style leaves out the title's place (its clip region), so the line stops at
         // the title on both sides.
         QRectF frame(option->rect);
-        frame.setTop(option->fontMetrics.height() / 2);
+        const int halfHeight = option->fontMetrics.height() / 2;  // in whole pixels
+        frame.setTop(halfHeight);
         DrawCrispEdges(painter, frame, option->palette.color(QPalette::Window).darker(135));
         return;
     }

@@ -10,6 +10,7 @@ public:
     // Also keeps Qt's own settings (those of its file dialog) from being read or written.
     QtPlatform();
     ~QtPlatform() override;
+    Q_DISABLE_COPY_MOVE(QtPlatform)
 
     Answer ShowMessage(QWidget* parent, const Message& message) override;
     std::optional<QString> ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) override;

@@ -19,6 +19,7 @@ class TForm1 : public QDialog {
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
+    Q_DISABLE_COPY_MOVE(TForm1)
 
     QLineEdit* AddID() const;
     QPushButton* Button1() const;

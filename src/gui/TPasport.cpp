@@ -11,6 +11,7 @@
 #include "ButtonKeys.h"
 #include "FieldColours.h"
 #include "FieldHelp.h"
+#include "FieldLimits.h"
 #include "FormFont.h"
 #include "Memos.h"
 #include "PassportStyle.h"
@@ -39,6 +40,31 @@ private:
 
 constexpr int kListRowHeight = 13;
 
+// Every text control stops at the limit of its field, which the reader holds a file to as well.
+void LimitFields(Ui::TPasport& ui) {
+    for (auto [edit, limit] : std::initializer_list<std::pair<QLineEdit*, int>>{
+             {ui.title, kTitleLimit},
+             {ui.tech_request, kTechRequestLimit},
+             {ui.public_post_index, kPostIndexLimit},
+             {ui.public_post_address, kPostAddressLimit},
+             {ui.public_phone, kPhoneLimit},
+             {ui.public_email, kEmailLimit},
+             {ui.WorkImgSign, kCaptionLimit},
+             {ui.ImgBase64, kPictureTextLimit},
+             {ui.AuthorsLastname, kNameLimit},
+             {ui.AuthorsName, kNameLimit},
+             {ui.AuthorsPatronymic, kNameLimit},
+             {ui.TeachersLastname, kNameLimit},
+             {ui.TeachersName, kNameLimit},
+             {ui.TeachersPatronymic, kNameLimit}}) {
+        edit->setMaxLength(limit);
+    }
+    for (auto [memo, limit] : std::initializer_list<std::pair<LimitedMemo*, int>>{
+             {ui.description, kMemoLimit}, {ui.manual, kMemoLimit}, {ui.Notes, kNotesLimit}}) {
+        memo->setMaxLength(limit);
+    }
+}
+
 }  // namespace
 
 TPasport::TPasport(Platform& platform, QWidget* parent)
@@ -48,6 +74,7 @@ TPasport::TPasport(Platform& platform, QWidget* parent)
       m_clock([] { return QDateTime::currentSecsSinceEpoch(); }) {
     setFont(FormFont());
     m_ui->setupUi(this);
+    LimitFields(*m_ui);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(787, 502);

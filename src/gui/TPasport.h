@@ -31,6 +31,7 @@ class TPasport : public QWidget {
 public:
     explicit TPasport(Platform& platform, QWidget* parent = nullptr);
     ~TPasport() override;
+    Q_DISABLE_COPY_MOVE(TPasport)
 
     // The two dialogs are created after the window; the window's handlers reach them from here on.
     void AttachDialogs(TSubjects* subjects, TForm1* form1);

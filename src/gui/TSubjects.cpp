@@ -7,6 +7,7 @@
 
 #include "ButtonKeys.h"
 #include "FieldColours.h"
+#include "FieldLimits.h"
 #include "FormFont.h"
 #include "ui_TSubjects.h"
 
@@ -54,6 +55,7 @@ void WidenOtherLanguageBox(QCheckBox* box, QLineEdit* field) {
 TSubjects::TSubjects(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TSubjects>()) {
     setFont(FormFont());
     m_ui->setupUi(this);
+    m_ui->subjectLingvoOtherEdit->setMaxLength(kOtherLanguageLimit);
     // A dialog frame: close box only, fixed size, at the top-left corner of the screen.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);

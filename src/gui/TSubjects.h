@@ -21,6 +21,7 @@ class TSubjects : public QDialog {
 public:
     explicit TSubjects(QWidget* parent = nullptr);
     ~TSubjects() override;
+    Q_DISABLE_COPY_MOVE(TSubjects)
 
     // Whether the box of an assignable section (ids 1..22 and 24) is checked; false for other ids.
     bool IsSubjectChecked(int id) const;

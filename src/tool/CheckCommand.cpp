@@ -10,11 +10,11 @@
 #include "CrossChecks.h"
 #include "FileNames.h"
 #include "OrderedRun.h"
+#include "PassportChecks.h"
 #include "Progress.h"
-#include "SaveChecks.h"
+#include "Registry.h"
 #include "ToolCommands.h"
 #include "ToolRead.h"
-#include "picture/PictureGeometry.h"
 
 namespace {
 
@@ -23,53 +23,11 @@ struct Checked {
     std::optional<CrossChecks::Keys> keys;  // present for a passport the cross checks compare
 };
 
-// The lines that the save command would list, one problem each.
-void AddMissing(const PassportDocumentInput& input, std::vector<ToolProblem>& problems) {
-    const RequiredInput required{input.title, input.description, input.subjectIds[0], input.authors,
-                                 input.teachers};
-    const QStringList lines =
-        CollectMissingFields(required).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        const QString field = line.startsWith(QLatin1String(" - ")) ? line.mid(3) : line;
-        problems.push_back(
-            {QStringLiteral("missing"), QStringLiteral("нужно заполнить: %1").arg(field)});
-    }
-}
-
-// The program writes no picture larger than 300 × 300; the window would scale such a one down.
-void AddLargePicture(const ReadPassport& passport, std::vector<ToolProblem>& problems) {
-    const PictureSize size = passport.picture.fileSize;
-    if (size.width > kPictureAreaSide || size.height > kPictureAreaSide) {
-        problems.push_back(
-            {QStringLiteral("picture"), QStringLiteral("картинка %1 × %2 больше %3 × %3 точек")
-                                            .arg(size.width)
-                                            .arg(size.height)
-                                            .arg(kPictureAreaSide)});
-    }
-}
-
-// The section dialog never confirms linguistics without a language; a file without one lost it
-// on the way, and the committee must ask for it.
-void AddLanguageless(const PassportDocumentInput& input, std::vector<ToolProblem>& problems) {
-    const LanguageChoice& languages = input.languages;
-    const bool linguistics = std::find(input.subjectIds.begin(), input.subjectIds.end(),
-                                       int(kLinguisticsSubjectId)) != input.subjectIds.end();
-    if (linguistics && !languages.russian && !languages.english && !languages.german &&
-        !languages.other) {
-        problems.push_back(
-            {QStringLiteral("sections"), QStringLiteral("раздел «%1» указан без языка")
-                                             .arg(SubjectTitleTable()[kLinguisticsSubjectId])});
-    }
-}
-
-Checked CheckOne(const WalkedPath& walked) {
+Checked CheckOne(const WalkedPath& walked, const Registry* registry) {
     ToolRead read = ReadWalkedPassport(walked, PassportReading::VerdictOnly);
     Checked checked;
-    checked.problems = std::move(read.problems);
+    checked.problems = PassportProblems(read, registry);
     if (read.passport && !read.structural) {
-        AddLargePicture(*read.passport, checked.problems);
-        AddLanguageless(read.passport->input, checked.problems);
-        AddMissing(read.passport->input, checked.problems);
         checked.keys = CrossChecks::KeysOf(*read.passport);
     }
     return checked;
@@ -158,7 +116,11 @@ int RunCheckCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("text or json"),
                                     QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption registryOption(QStringLiteral("registry"),
+                                            QStringLiteral("the committee's registry"),
+                                            QStringLiteral("FILE.csv"));
     parser.addOption(format);
+    parser.addOption(registryOption);
     if (!ParseCommandArguments(parser, QStringLiteral("check"), arguments)) {
         return 0;
     }
@@ -172,13 +134,21 @@ int RunCheckCommand(const QStringList& arguments) {
         throw UsageError{QStringLiteral("не указан ни один файл или папка")};
     }
 
+    std::optional<Registry> registry;
+    if (parser.isSet(registryOption)) {
+        registry = Registry::Read(parser.value(registryOption));
+    }
+
     // The cross checks need every passport before any can be reported, so the run is kept: the
     // paths, the problems of the files that have any, and the numbers the cross checks compare.
     Findings findings;
     CrossChecks cross;
     Progress progress(QStringLiteral("Проверено"));
     PassportFiles files(paths);
-    OrderedRun<Checked>::Run(files, CheckOne, [&](const WalkedPath& walked, Checked& checked) {
+    const auto checkOne = [&](const WalkedPath& walked) {
+        return CheckOne(walked, registry ? &*registry : nullptr);
+    };
+    OrderedRun<Checked>::Run(files, checkOne, [&](const WalkedPath& walked, Checked& checked) {
         const int index = int(findings.paths.Count());
         findings.paths.Add(walked.path);
         if (checked.keys) {

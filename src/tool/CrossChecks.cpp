@@ -78,17 +78,21 @@ CrossChecks::Keys CrossChecks::KeysOf(const ReadPassport& passport) {
     for (const auto& [id, names] : NamesOf(passport)) {
         keys.people.emplace_back(id, NamesHash(names));
     }
+    keys.work = Hash(WorkKeyText(input));
+    return keys;
+}
+
+QString CrossChecks::WorkKeyText(const PassportDocumentInput& input) {
     std::vector<quint32> authorIds;
     for (const ParticipantRecord& record : input.authors) {
         authorIds.push_back(IdNumber(record.id));
     }
     std::sort(authorIds.begin(), authorIds.end());
-    QString work = TitleKey(input.title);
+    QStringList authors;
     for (const quint32 id : authorIds) {
-        work += QLatin1Char('\n') + QString::number(id);
+        authors << IdText(id);
     }
-    keys.work = Hash(work);
-    return keys;
+    return TitleKey(input.title) + QStringLiteral(" / ") + authors.join(QStringLiteral(", "));
 }
 
 CrossChecks::Names CrossChecks::NamesOf(const ReadPassport& passport) {

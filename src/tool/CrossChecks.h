@@ -26,6 +26,9 @@ public:
 
     static Keys KeysOf(const ReadPassport& passport);
     static Names NamesOf(const ReadPassport& passport);
+    // What tells one work from another: the title without blanks in folded case, and the sorted
+    // identifiers of the authors ("модельсолнечнойсистемы / 123-456-789, 234-567-891").
+    static QString WorkKeyText(const PassportDocumentInput& input);
 
     void Add(int file, const Keys& keys);
 

@@ -25,7 +25,7 @@ bool RunsAsFormula(const QString& value) {
 }  // namespace
 
 QString CsvField(const QString& value) {
-    const QString text = RunsAsFormula(value) ? QLatin1Char('\'') + value : value;
+    QString text = RunsAsFormula(value) ? QLatin1Char('\'') + value : value;
     // "," too: Calc's import dialog may have it ticked as a separator beside ";".
     const bool quoted = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char(',')) ||
                         text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')) ||

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "CodePages.h"
 #include "CsvTable.h"
+#include "DatabaseExport.h"
+#include "ExportRows.h"
 #include "FileNames.h"
 #include "OrderedRun.h"
 #include "Progress.h"
@@ -15,56 +16,6 @@
 #include "ToolRead.h"
 
 namespace {
-
-const QString kYes = QStringLiteral("да");
-const QString kNo = QStringLiteral("нет");
-
-QStringList WorksHeader() {
-    return {QStringLiteral("Файл"),          QStringLiteral("Название"),
-            QStringLiteral("Разделы"),       QStringLiteral("Авторов"),
-            QStringLiteral("Руководителей"), QStringLiteral("ID руководителя для счета"),
-            QStringLiteral("Рисунок"),       QStringLiteral("Индекс"),
-            QStringLiteral("Адрес"),         QStringLiteral("Телефон"),
-            QStringLiteral("E-mail"),        QStringLiteral("Примечание")};
-}
-
-QStringList PeopleHeader() {
-    return {QStringLiteral("Файл"),     QStringLiteral("Название работы"),
-            QStringLiteral("Роль"),     QStringLiteral("ID"),
-            QStringLiteral("Фамилия"),  QStringLiteral("Имя"),
-            QStringLiteral("Отчество"), QStringLiteral("Счет")};
-}
-
-// The sections by name in slot order; linguistics with its languages in parentheses.
-QString SectionNames(const PassportDocumentInput& input) {
-    const auto& titles = SubjectTitleTable();
-    QStringList sections;
-    for (const int id : input.subjectIds) {
-        if (id <= 0 || id >= int(titles.size())) {
-            continue;
-        }
-        QString section = titles[std::size_t(id)];
-        if (id == kLinguisticsSubjectId) {
-            const LanguageChoice& languages = input.languages;
-            QStringList names;
-            for (const auto& [ticked, languageId] :
-                 {std::pair{languages.russian, 25}, std::pair{languages.english, 26},
-                  std::pair{languages.german, 27}}) {
-                if (ticked) {
-                    names << titles[std::size_t(languageId)];
-                }
-            }
-            if (languages.other) {
-                names << languages.otherTitle.trimmed();
-            }
-            if (!names.isEmpty()) {
-                section += QStringLiteral(" (%1)").arg(names.join(QStringLiteral(", ")));
-            }
-        }
-        sections << section;
-    }
-    return sections.join(QStringLiteral("; "));
-}
 
 struct Exported {
     std::vector<ToolProblem> refusals;  // why the file is left out; empty when it is exported
@@ -79,38 +30,9 @@ Exported ExportOne(const WalkedPath& walked) {
         exported.refusals = std::move(read.problems);
         return exported;
     }
-    const PassportDocumentInput& input = read.passport->input;
     const QString file = ShownFileName(walked.path);
-    const bool leaderKnown =
-        input.leaderIndex >= 0 && std::size_t(input.leaderIndex) < input.teachers.size();
-    const QString leaderId =
-        leaderKnown ? QString::fromLatin1(input.teachers[std::size_t(input.leaderIndex)].id)
-                    : QString();
-    exported.work = {file,
-                     input.title,
-                     SectionNames(input),
-                     QString::number(input.authors.size()),
-                     QString::number(input.teachers.size()),
-                     leaderId,
-                     input.picturePresent ? kYes : kNo,
-                     input.postIndex,
-                     input.postAddress,
-                     input.phone,
-                     input.email,
-                     input.notes};
-    const auto addPeople = [&](const std::vector<ParticipantRecord>& group, const QString& role,
-                               bool teachers) {
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            const ParticipantRecord& person = group[i];
-            const bool invoice = teachers && int(i) == input.leaderIndex;
-            exported.people.push_back({file, input.title, role, QString::fromLatin1(person.id),
-                                       FromWindows1251(person.surname),
-                                       FromWindows1251(person.name),
-                                       FromWindows1251(person.patronymic), invoice ? kYes : kNo});
-        }
-    };
-    addPeople(input.authors, QStringLiteral("автор"), false);
-    addPeople(input.teachers, QStringLiteral("руководитель"), true);
+    exported.work = ExportedWorkRow(file, read.passport->input);
+    exported.people = ExportedPeopleRows(file, read.passport->input);
     return exported;
 }
 
@@ -122,14 +44,18 @@ int RunExportCommand(const QStringList& arguments) {
                                    QStringLiteral("FILE.csv"));
     const QCommandLineOption people(QStringLiteral("people"), QStringLiteral("people table"),
                                     QStringLiteral("FILE.csv"));
-    parser.addOption(works);
-    parser.addOption(people);
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("the database"),
+                                QStringLiteral("TARGET"));
+    parser.addOptions({works, people, db});
     if (!ParseCommandArguments(parser, QStringLiteral("export"), arguments)) {
         return 0;
     }
     const QStringList paths = parser.positionalArguments();
-    if (paths.isEmpty()) {
+    if (paths.isEmpty() && !parser.isSet(db)) {
         throw UsageError{QStringLiteral("не указан ни один файл или папка")};
+    }
+    if (!paths.isEmpty() && parser.isSet(db)) {
+        throw UsageError{QStringLiteral("нужны либо файлы и папки, либо --db, но не то и другое")};
     }
     if (!parser.isSet(works) && !parser.isSet(people)) {
         throw UsageError{QStringLiteral("нужен --works FILE.csv, --people FILE.csv или оба")};
@@ -157,9 +83,16 @@ int RunExportCommand(const QStringList& arguments) {
         return 1;
     }
 
+    if (parser.isSet(db)) {
+        const int status =
+            ExportFromDatabase(parser.value(db), worksTable.get(), peopleTable.get());
+        if (status != 0) {
+            return status;
+        }
+    }
     bool leftOut = false;
     Progress progress(QStringLiteral("Выгружено"));
-    PassportFiles files(paths);
+    PassportFiles files(paths);  // none with --db
     OrderedRun<Exported>::Run(files, ExportOne, [&](const WalkedPath& walked, Exported& exported) {
         progress.Step();
         if (!exported.refusals.empty()) {

@@ -34,10 +34,10 @@ public:
 
     static constexpr int kSmallResultsWindow = 16;
     static constexpr int kLargeResultsWindow = 3;
-
-private:
+    // Paths a worker takes at once.
     static constexpr std::size_t kBatch = 8;
 
+private:
     struct Done {
         WalkedPath path;
         Result result;

@@ -33,11 +33,17 @@ int RunIdCommand(const QStringList& arguments);
 // ewz picture IN.jpg OUT.jpg: prepares a picture exactly as the program does.
 int RunPictureCommand(const QStringList& arguments);
 
-// ewz check PATH... [--format json]: every problem of every passport, and across them.
+// ewz check PATH... [--format json] [--registry FILE.csv]: every problem of every passport, and
+// across them.
 int RunCheckCommand(const QStringList& arguments);
 
-// ewz export PATH... --works FILE.csv --people FILE.csv: the committee's tables.
+// ewz export PATH... --works FILE.csv --people FILE.csv: the committee's tables (also from the
+// database, with --db TARGET instead of PATH).
 int RunExportCommand(const QStringList& arguments);
+
+// ewz import PATH... --db TARGET [--registry FILE.csv] [--format json]: loads the passports into
+// the committee's database.
+int RunImportCommand(const QStringList& arguments);
 
 // ewz render PATH... [-o DIR]: each passport's page, as the preview builds it.
 int RunRenderCommand(const QStringList& arguments);

@@ -13,10 +13,14 @@ QString UsageText() {
         "  ewz id --check ID...       check identifiers (XXX-XXX-XXX, nine digits, or digits\n"
         "                             with spaces) and print their stored form\n"
         "  ewz picture IN.jpg OUT.jpg prepare a work picture as the passport program does\n"
-        "  ewz check PATH... [--format text|json]\n"
+        "  ewz check PATH... [--format text|json] [--registry FILE.csv]\n"
         "                             check passports and folders of passports (*.ewz.xml)\n"
         "  ewz export PATH... [--works FILE.csv] [--people FILE.csv]\n"
         "                             write the works and people tables for the database\n"
+        "  ewz export --db TARGET [--works FILE.csv] [--people FILE.csv]\n"
+        "                             write the same tables from the database\n"
+        "  ewz import PATH... --db TARGET [--registry FILE.csv] [--format text|json]\n"
+        "                             load passports into an SQLite file or PostgreSQL\n"
         "  ewz render PATH... [-o DIR]\n"
         "                             write each passport's page NAME.ewz.xhtml\n"
         "  ewz help [COMMAND]         show this text or the help of a command\n"
@@ -45,7 +49,7 @@ std::optional<QString> CommandHelpText(const QString& command) {
     }
     if (command == QLatin1String("check")) {
         return QStringLiteral(
-            "usage: ewz check PATH... [--format text|json]\n"
+            "usage: ewz check PATH... [--format text|json] [--registry FILE.csv]\n"
             "Checks each passport; a folder is searched recursively for *.ewz.xml, its files\n"
             "in name order, without leaving it by a link; each file is read once. Names that\n"
             "are not UTF-8 are shown in the code page that reads them. Every problem is given\n"
@@ -60,19 +64,45 @@ std::optional<QString> CommandHelpText(const QString& command) {
             "  picture       a picture that is not a JPEG or larger than 300 x 300\n"
             "  same-person   one identifier with different names in different passports\n"
             "  same-work     the same title (case and blanks aside) and the same authors\n"
+            "  mixed-script  Latin letters that look Cyrillic (a c e o p x y A B C E H K M O P\n"
+            "                T X) inside a Cyrillic word of a name or of the title\n"
+            "  not-registered  with --registry: an identifier the registry lacks\n"
+            "  name-mismatch   with --registry: an identifier registered with another name\n"
+            "                (case, blanks and the letters e/yo aside)\n"
             "  unreadable    a file or folder that cannot be read\n"
             "--format text (the default) prints \"file: problem\" lines and a summary;\n"
             "--format json prints one JSON object per passport and line:\n"
             "  {\"file\": PATH, \"problems\": [{\"code\": CODE, \"detail\": TEXT}]}\n"
+            "--registry names the committee's CSV list of the identifiers it issued, with the\n"
+            "columns participant_id, surname, name, patronymic (UTF-8 or Windows-1251, \";\"\n"
+            "or \",\" between fields).\n"
             "Exit code: 0 when no problem was found, 1 when any was, 2 on a usage error.\n");
+    }
+    if (command == QLatin1String("import")) {
+        return QStringLiteral(
+            "usage: ewz import PATH... --db TARGET [--registry FILE.csv] [--format text|json]\n"
+            "Loads the passports into the committee's database, each file in one transaction,\n"
+            "with every problem that check finds (and the registry's) in the table problems.\n"
+            "TARGET is an SQLite file, created when missing, or a PostgreSQL URI:\n"
+            "  postgresql://user@host:port/dbname  or  postgresql:///dbname?host=/run/postgresql\n"
+            "The password comes from PGPASSWORD, ~/.pgpass or the URI, and is never shown.\n"
+            "Of two passports of one work (check's same-work) the newest is kept: the later\n"
+            "stored time, then the later file time, then the later file name.\n"
+            "Problems go to standard output (--format json: one object per file and line, with\n"
+            "\"import\": added, replaced, unchanged, older or not-imported); files that are no\n"
+            "passports and the summary go to standard error. The tables: docs/database.md.\n"
+            "Exit code: 0 when every file was imported, 1 when any was not, 2 on a usage error\n"
+            "or a database that cannot be reached or written.\n");
     }
     if (command == QLatin1String("export")) {
         return QStringLiteral(
             "usage: ewz export PATH... [--works FILE.csv] [--people FILE.csv]\n"
+            "       ewz export --db TARGET [--works FILE.csv] [--people FILE.csv]\n"
             "Writes the tables that the committee imports: one row per passport (--works) and\n"
             "one row per author and teacher (--people); at least one of them is needed.\n"
             "CSV in UTF-8 with a byte-order mark, \";\" between fields, CR LF between rows.\n"
             "Files that are not passports are left out and listed on standard error.\n"
+            "With --db the tables hold the works of the database (see ewz help import).\n"
             "Exit code: 0 when every file was exported, 1 when any was left out or a table\n"
             "could not be written, 2 on a usage error.\n");
     }
@@ -100,7 +130,7 @@ QString RussianParseError(const QCommandLineParser& parser) {
     if (!unknown.isEmpty()) {
         return QStringLiteral("неизвестный параметр «%1»").arg(DashedOption(unknown.first()));
     }
-    const QString english = parser.errorText();
+    QString english = parser.errorText();
     const QRegularExpressionMatch quoted =
         QRegularExpression(QStringLiteral("'([^']*)'")).match(english);
     const QString option = quoted.hasMatch() ? quoted.captured(1) : QString();

@@ -22,6 +22,7 @@ const std::map<QString, Command>& Commands() {
         {QStringLiteral("picture"), RunPictureCommand},
         {QStringLiteral("check"), RunCheckCommand},
         {QStringLiteral("export"), RunExportCommand},
+        {QStringLiteral("import"), RunImportCommand},
         {QStringLiteral("render"), RunRenderCommand},
     };
     return commands;

@@ -13,6 +13,7 @@
 #include "TestFiles.h"
 #include "XmlChecks.h"
 #include "picture/PictureCodec.h"
+#include "picture/PictureGeometry.h"
 #include "reader/PassportReader.h"
 
 namespace {
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void listsEveryProblemAndKeepsTheValues();
     void readsFilesAndRefusesWhatIsNoFile();
     void readsOnManyThreadsAtOnce();
+    void verdictAndWindowFindTheSamePictureProblems_data();
+    void verdictAndWindowFindTheSamePictureProblems();
 };
 
 void PassportReaderTest::readsWhatTheBuilderWrites_data() {
@@ -443,6 +446,7 @@ void PassportReaderTest::readsOnManyThreadsAtOnce() {
     const QByteArray good = PassportFileBytes(FullPassport());
     const QByteArray bad = Replaced(good, "123-456-798", "123-456-789");
     std::vector<std::thread> threads;
+    threads.reserve(8);
     std::atomic<int> failures{0};
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
@@ -459,6 +463,68 @@ void PassportReaderTest::readsOnManyThreadsAtOnce() {
         thread.join();
     }
     QCOMPARE(failures.load(), 0);
+}
+
+// ewz check reads for the verdict only (the picture checked at an eighth of its size, no pixels
+// kept) and the window reads for showing (sampled at full size); the committee relies on both
+// finding the same problems, also in a damaged picture.
+void PassportReaderTest::verdictAndWindowFindTheSamePictureProblems_data() {
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("cut");
+    const struct {
+        const char* name;
+        int width;
+        int height;
+    } sizes[] = {{"small", 120, 80}, {"large", 900, 600}};
+    const struct {
+        const char* name;
+        double at;  // where the damage starts, as a share of the file
+        int flips;  // bytes inverted from there; 0: the file is cut there
+    } damages[] = {{"cut after the header", 0.12, 0},  {"cut in half", 0.5, 0},
+                   {"cut before the end", 0.97, 0},    {"flipped early", 0.2, 16},
+                   {"flipped in the middle", 0.5, 64}, {"flipped near the end", 0.9, 8}};
+    for (const auto& size : sizes) {
+        for (const bool progressive : {false, true}) {
+            const QByteArray whole = FixtureJpeg(size.width, size.height, progressive);
+            const PictureSize shown = FitPictureSize(size.width, size.height);
+            for (const auto& damage : damages) {
+                QByteArray jpeg = whole;
+                const auto from = qsizetype(double(jpeg.size()) * damage.at);
+                if (damage.flips == 0) {
+                    jpeg.truncate(from);
+                } else {
+                    for (qsizetype i = from; i < from + damage.flips && i < jpeg.size(); ++i) {
+                        jpeg[i] = char(~jpeg[i]);
+                    }
+                }
+                QTest::addRow("%s %s, %s", size.name, progressive ? "progressive" : "baseline",
+                              damage.name)
+                    << jpeg << shown.width << shown.height << (damage.flips == 0);
+            }
+        }
+    }
+}
+
+void PassportReaderTest::verdictAndWindowFindTheSamePictureProblems() {
+    QFETCH(QByteArray, jpeg);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, cut);
+    PassportDocumentInput input = FullPassport();
+    input.pictureBase64 = PictureText(jpeg);
+    input.pictureWidth = width;
+    input.pictureHeight = height;
+    const QByteArray bytes = PassportFileBytes(input);
+    const PassportReadResult window = ReadPassportBytes(bytes, PassportReading::ForWindow);
+    const PassportReadResult verdict = ReadPassportBytes(bytes, PassportReading::VerdictOnly);
+    QCOMPARE(Problems(verdict), Problems(window));
+    QVERIFY(window.passport.has_value());
+    // Flipped bytes may still decode to some picture; a cut one never is whole.
+    if (cut) {
+        QVERIFY(!window.problems.empty());
+    }
 }
 
 QTEST_GUILESS_MAIN(PassportReaderTest)

@@ -92,6 +92,23 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);  // no temporary left over
     }
 
+    // A save that fails half way (the disk full, a quota) reports it and keeps the earlier
+    // passport whole, with no temporary file left beside it.
+    void keepsTheEarlierFileWhenAWriteFailsHalfWay() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("a.ewz.xml"));
+        const QByteArray earlier(20'000, 'e');
+        WriteFileReplacing(path, earlier);
+        {
+            const FileSizeLimit limit(64 * 1024);
+            REQUIRE_SETUP(limit.WhyNot());
+            QVERIFY_THROWS_EXCEPTION(AppError, WriteFileReplacing(path, QByteArray(1 << 20, 'l')));
+        }
+        QCOMPARE(ReadAll(path), earlier);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("a.ewz.xml")});
+    }
+
     void writesANameAtTheFileSystemsLimit() {
         QTemporaryDir folder;
         // 242 bytes of Cyrillic in UTF-8 plus the extension: 250 bytes of a 255-byte limit.

@@ -41,6 +41,8 @@ public:
             m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
         }
     }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
     ~PrivateBus() {
         for (const QString& name : m_connections) {
             QDBusConnection::disconnectFromBus(name);

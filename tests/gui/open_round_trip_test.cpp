@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FieldLimits.h"
 #include "TestFiles.h"
 #include "TypeText.h"
 #include "WorkingFolder.h"
@@ -134,12 +135,12 @@ class OpenRoundTripTest : public QObject {
         const struct {
             const char* name;
             int limit;
-        } edits[] = {{"title", 250},
-                     {"tech_request", 250},
-                     {"public_post_index", 10},
-                     {"public_post_address", 250},
-                     {"public_phone", 150},
-                     {"public_email", 150}};
+        } edits[] = {{"title", kTitleLimit},
+                     {"tech_request", kTechRequestLimit},
+                     {"public_post_index", kPostIndexLimit},
+                     {"public_post_address", kPostAddressLimit},
+                     {"public_phone", kPhoneLimit},
+                     {"public_email", kEmailLimit}};
         for (const auto& [name, limit] : edits) {
             auto* edit = program.Control<QLineEdit>(name);
             const int length = c.atLimits ? limit : std::min(limit, (c.seed * 7 + limit) % 23);
@@ -150,7 +151,7 @@ class OpenRoundTripTest : public QObject {
         const struct {
             const char* name;
             int limit;
-        } memos[] = {{"description", 500}, {"manual", 500}, {"Notes", 2000}};
+        } memos[] = {{"description", kMemoLimit}, {"manual", kMemoLimit}, {"Notes", kNotesLimit}};
         for (const auto& [name, limit] : memos) {
             const int length = c.atLimits ? limit : (c.seed * 11 + limit) % 37;
             program.Control<QPlainTextEdit>(name)->setPlainText(Filler(memo, length, c.seed, true));

@@ -13,6 +13,7 @@
 
 #include "FieldColours.h"
 #include "FieldHelp.h"
+#include "FieldLimits.h"
 #include "FindControl.h"
 #include "PassportWindowFixture.h"
 #include "ScriptedPlatform.h"
@@ -176,15 +177,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("page");
         for (const auto& [name, limit, page] :
              std::initializer_list<std::tuple<const char*, int, int>>{
-                 {"title", 250, 0},
-                 {"tech_request", 250, 0},
-                 {"public_post_address", 250, 0},
-                 {"description", 500, 0},
-                 {"manual", 500, 0},
-                 {"Notes", 2000, 3},
-                 {"public_post_index", 10, 0},
-                 {"public_phone", 150, 0},
-                 {"public_email", 150, 0}}) {
+                 {"title", kTitleLimit, 0},
+                 {"tech_request", kTechRequestLimit, 0},
+                 {"public_post_address", kPostAddressLimit, 0},
+                 {"description", kMemoLimit, 0},
+                 {"manual", kMemoLimit, 0},
+                 {"Notes", kNotesLimit, 3},
+                 {"public_post_index", kPostIndexLimit, 0},
+                 {"public_phone", kPhoneLimit, 0},
+                 {"public_email", kEmailLimit, 0}}) {
             QTest::newRow(name) << QString::fromLatin1(name) << limit << page;
         }
     }

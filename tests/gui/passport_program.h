@@ -101,7 +101,7 @@ inline QStringList StateOf(const PassportProgram& program) {
 }
 
 // A written passport with its "stored" time taken out, the one value a later save writes anew.
-inline QByteArray WithoutStored(QByteArray bytes) {
+inline QByteArray WithoutStored(const QByteArray& bytes) {
     static const QRegularExpression stored(QStringLiteral(" stored=\"[0-9]+\""));
     return QString::fromUtf8(bytes).replace(stored, QStringLiteral(" stored=\"\"")).toUtf8();
 }

@@ -68,7 +68,7 @@ class PictureHandlersTest : public QObject, protected PassportWindowFixture {
     QLineEdit* m_base64 = nullptr;
 
     QString WriteInput(const QString& name, const QByteArray& bytes) {
-        const QString path = m_folder->filePath(name);
+        QString path = m_folder->filePath(name);
         WriteAll(path, bytes);
         return path;
     }

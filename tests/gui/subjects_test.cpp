@@ -8,6 +8,7 @@
 #include <array>
 
 #include "FieldColours.h"
+#include "FieldLimits.h"
 #include "TSubjects.h"
 #include "subject_clicks.h"
 
@@ -244,7 +245,7 @@ void SubjectsTest::controls() {
         shown = group->title();
     } else if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
         shown = edit->text();
-        QCOMPARE(edit->maxLength(), 50);
+        QCOMPARE(edit->maxLength(), kOtherLanguageLimit);
     }
     QCOMPARE(shown, caption);
     if (place.size().isEmpty()) {

@@ -43,11 +43,28 @@ QString MakeUnreadable(const QString& path);
 // The system's null device as a path.
 QString NullDevicePath();
 
+// Makes this process's writes fail once a file would grow past bytes, as a full disk or a quota
+// stops a save half way; FileSizeLimit's destructor lifts it again.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    // Empty when the limit holds, else why the system cannot set one.
+    const QString& WhyNot() const { return m_whyNot; }
+
+private:
+    QString m_whyNot;
+    unsigned long long m_earlier = 0;
+};
+
 // Skips the test when the system cannot do a set-up it needs, saying why.
-#define REQUIRE_SETUP(setUp)            \
-    do {                                \
-        const QString whyNot = (setUp); \
-        if (!whyNot.isEmpty()) {        \
-            QSKIP(qPrintable(whyNot));  \
-        }                               \
+#define REQUIRE_SETUP(setUp)             \
+    do {                                 \
+        const QString& whyNot = (setUp); \
+        if (!whyNot.isEmpty()) {         \
+            QSKIP(qPrintable(whyNot));   \
+        }                                \
     } while (false)

@@ -11,13 +11,13 @@
 
 // A small passport that passes every check of ewz check: one section, one author, one teacher
 // who receives the invoice, a picture of 40 x 30. Tests change one thing in it at a time.
-inline QByteArray FixtureJpeg(int width, int height) {
+inline QByteArray FixtureJpeg(int width, int height, bool progressive = false) {
     RgbPicture picture{width, height, {}};
     picture.pixels.resize(std::size_t(width) * std::size_t(height) * 3);
     for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
         picture.pixels[i] = static_cast<unsigned char>((i * 7 + i / 300) & 0xFF);
     }
-    return EncodePictureJpeg(picture, false);
+    return EncodePictureJpeg(picture, progressive);
 }
 
 inline PassportDocumentInput FixturePassport() {

@@ -66,7 +66,7 @@ std::vector<Line> JsonLines(const QByteArray& out) {
             return {};
         }
         Line line{object.value(QStringLiteral("file")).toString(), {}, {}};
-        for (const QJsonValue& value : object.value(QStringLiteral("problems")).toArray()) {
+        for (const auto& value : object.value(QStringLiteral("problems")).toArray()) {
             const QJsonObject problem = value.toObject();
             if (problem.keys() != QStringList({QStringLiteral("code"), QStringLiteral("detail")})) {
                 qWarning("not a problem: %s", text.constData());

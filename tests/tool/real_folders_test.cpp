@@ -63,7 +63,7 @@ using Verdicts = QList<QPair<QString, QStringList>>;
         }
         const QJsonObject object = QJsonDocument::fromJson(line).object();
         QStringList codes;
-        for (const QJsonValue& problem : object.value(QStringLiteral("problems")).toArray()) {
+        for (const auto& problem : object.value(QStringLiteral("problems")).toArray()) {
             codes << problem.toObject().value(QStringLiteral("code")).toString();
         }
         verdicts.append({object.value(QStringLiteral("file")).toString(), codes});

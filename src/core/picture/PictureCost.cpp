@@ -135,6 +135,7 @@ std::vector<Component> ReadFrame(ByteReader& in, int length) {
     const qint64 mcusAcross = (width + 8 * maxH - 1) / (8 * maxH);
     const qint64 mcusDown = (height + 8 * maxV - 1) / (8 * maxV);
     std::vector<Component> components;
+    components.reserve(sampled.size());
     for (const Sampled& s : sampled) {
         components.push_back({s.id, mcusAcross * s.h * mcusDown * s.v * 64});
     }

@@ -448,6 +448,7 @@ void Advise(void* start, std::size_t size) {
     const std::uintptr_t begin = (from + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t end = (from + size) & ~(kHugePage - 1);
     if (end > begin) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the advice is for a rounded address
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     }
 }

@@ -6,23 +6,12 @@
 #include <algorithm>
 
 #include "CodePages.h"
+#include "FieldLimits.h"
 #include "ParticipantId.h"
 #include "PassportNodes.h"
 #include "PassportPicture.h"
 
 namespace {
-
-// What each control holds (the window's limits; a memo counts a line break as two characters).
-constexpr int kTitleLimit = 250;
-constexpr int kMemoLimit = 500;  // description, manual
-constexpr int kTechRequestLimit = 250;
-constexpr int kPostIndexLimit = 10;
-constexpr int kPostAddressLimit = 250;
-constexpr int kPhoneLimit = 150;
-constexpr int kEmailLimit = 150;
-constexpr int kNotesLimit = 2000;
-constexpr int kNameLimit = 50;
-constexpr int kOtherLanguageLimit = 50;
 
 // A memo holds "\n" between its lines; the document's CR LF reaches us as "\n" already, a CR
 // written as a reference as itself. A memo takes the Unicode line and paragraph separators as
@@ -75,19 +64,19 @@ void Reader::CheckLength(xmlNode* node, const char* attribute, const QString& va
 }
 
 QString Reader::LineValue(xmlNode* node, const char* attribute, int limit) {
-    const QString value = NodeAttribute(node, attribute).value_or(QString());
+    QString value = NodeAttribute(node, attribute).value_or(QString());
     CheckLength(node, attribute, value, int(value.size()), limit);
     return value;
 }
 
 QString Reader::LineText(xmlNode* node, int limit) {
-    const QString value = NodeText(node);
+    QString value = NodeText(node);
     CheckLength(node, nullptr, value, int(value.size()), limit);
     return value;
 }
 
 QString Reader::MemoText(xmlNode* node, int limit) {
-    const QString value = MemoFromDocument(NodeText(node));
+    QString value = MemoFromDocument(NodeText(node));
     CheckLength(node, nullptr, value, MemoDocumentLength(value), limit);
     return value;
 }

@@ -8,13 +8,11 @@
 
 #include "AppError.h"
 #include "Base64.h"
+#include "FieldLimits.h"
 #include "PassportNodes.h"
 #include "picture/PictureCodec.h"
 
 namespace {
-
-constexpr int kCaptionLimit = 32767;       // what the caption's edit holds
-constexpr int kPictureFileLimit = 300000;  // bytes of the working picture file the window reads
 
 const QLatin1String kPicturePrefix("data:image/jpeg;base64,");
 
@@ -25,11 +23,11 @@ constexpr std::array<CharacterClass, 128> kCharacterClasses = [] {
     classes.fill(CharacterClass::Other);
     for (const char c :
          std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")) {
-        classes[std::size_t(c)] = CharacterClass::Base64;
+        classes[std::size_t(static_cast<unsigned char>(c))] = CharacterClass::Base64;
     }
     classes['='] = CharacterClass::Pad;
     for (const char c : std::string_view(" \t\n\r")) {
-        classes[std::size_t(c)] = CharacterClass::Blank;
+        classes[std::size_t(static_cast<unsigned char>(c))] = CharacterClass::Blank;
     }
     return classes;
 }();

@@ -1,8 +1,10 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <csignal>
 
 #include "FileSystemChecks.h"
 #include "TestFiles.h"
@@ -101,4 +103,28 @@ QString MakeUnreadable(const QString& path) {
 
 QString NullDevicePath() {
     return QStringLiteral("/dev/null");
+}
+
+// Past the limit the kernel sends SIGXFSZ, which ends the process unless ignored; ignored, the
+// write fails with EFBIG, as a write to a full disk fails with ENOSPC.
+FileSizeLimit::FileSizeLimit(long long bytes) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        m_whyNot = QStringLiteral("getrlimit failed");
+        return;
+    }
+    m_earlier = limit.rlim_cur;
+    std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        m_whyNot = QStringLiteral("setrlimit failed");
+    }
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_earlier);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
 }

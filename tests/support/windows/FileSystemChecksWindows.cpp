@@ -232,3 +232,8 @@ QString MakeUnreadable(const QString& /*path*/) {
 QString NullDevicePath() {
     return QStringLiteral("NUL");
 }
+
+FileSizeLimit::FileSizeLimit(long long)
+    : m_whyNot(QStringLiteral("Windows has no limit of a process's file size")) {}
+
+FileSizeLimit::~FileSizeLimit() = default;

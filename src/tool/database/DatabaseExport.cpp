@@ -1,0 +1,143 @@
+#include "DatabaseExport.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "CodePages.h"
+#include "CsvTable.h"
+#include "DatabaseTarget.h"
+#include "ExportRows.h"
+#include "Progress.h"
+#include "Schema.h"
+
+namespace {
+
+// Names in the order of the bytes, the same in both databases.
+QString ByName(const DatabaseTarget& target, const QString& column) {
+    return target.IsPostgreSQL() ? column + QStringLiteral(" COLLATE \"C\"") : column;
+}
+
+QSqlQuery Select(QSqlDatabase& database, const DatabaseTarget& target, const QString& statement) {
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.exec(statement)) {
+        throw DatabaseError{WithoutPassword(target, query.lastError().text())};
+    }
+    return query;
+}
+
+// The passport's values that the works table shows, from a row of works joined with its sections.
+struct WorkInput {
+    QString key;
+    QString file;
+    PassportDocumentInput input;
+};
+
+void WriteWorks(QSqlDatabase& database, const DatabaseTarget& target, CsvTable& table) {
+    QSqlQuery query = Select(
+        database, target,
+        QStringLiteral("SELECT w.work_key, w.file, w.title, w.post_index, w.post_address, "
+                       "w.phone, w.email, w.notes, w.picture_present, w.invoice_participant_id, "
+                       "s.section_id, s.language_russian, s.language_english, s.language_german, "
+                       "s.language_other, "
+                       "(SELECT count(*) FROM people p WHERE p.work_key = w.work_key AND "
+                       "p.role = 'author'), "
+                       "(SELECT count(*) FROM people p WHERE p.work_key = w.work_key AND "
+                       "p.role = 'teacher') "
+                       "FROM works w LEFT JOIN work_sections s ON s.work_key = w.work_key "
+                       "ORDER BY %1, %2, s.position")
+            .arg(ByName(target, QStringLiteral("w.file")),
+                 ByName(target, QStringLiteral("w.work_key"))));
+    std::optional<WorkInput> work;
+    int slot = 0;
+    const auto flush = [&] {
+        if (work) {
+            table.AddRow(ExportedWorkRow(work->file, work->input));
+        }
+    };
+    while (query.next()) {
+        const QString key = query.value(0).toString();
+        if (!work || work->key != key) {
+            flush();
+            work = WorkInput{key, query.value(1).toString(), {}};
+            PassportDocumentInput& input = work->input;
+            input.title = query.value(2).toString();
+            input.postIndex = query.value(3).toString();
+            input.postAddress = query.value(4).toString();
+            input.phone = query.value(5).toString();
+            input.email = query.value(6).toString();
+            input.notes = query.value(7).toString();
+            input.picturePresent = query.value(8).toBool();
+            // Only the counts of people and the leader's identifier show in this table.
+            input.authors.resize(query.value(15).toULongLong());
+            input.teachers.resize(query.value(16).toULongLong());
+            if (!query.value(9).isNull() && !input.teachers.empty()) {
+                input.teachers[0].id = query.value(9).toString().toLatin1();
+                input.leaderIndex = 0;
+            }
+            slot = 0;
+        }
+        if (!query.value(10).isNull() && slot < kSubjectSlots) {
+            PassportDocumentInput& input = work->input;
+            input.subjectIds[std::size_t(slot++)] = query.value(10).toInt();
+            if (input.subjectIds[std::size_t(slot - 1)] == kLinguisticsSubjectId) {
+                input.languages = {query.value(11).toBool(), query.value(12).toBool(),
+                                   query.value(13).toBool(), !query.value(14).isNull(),
+                                   query.value(14).toString()};
+            }
+        }
+    }
+    flush();
+}
+
+void WritePeople(QSqlDatabase& database, const DatabaseTarget& target, CsvTable& table) {
+    QSqlQuery query = Select(
+        database, target,
+        QStringLiteral("SELECT w.file, w.title, p.role, p.participant_id, p.surname, p.name, "
+                       "p.patronymic, p.invoice FROM people p JOIN works w ON w.work_key = "
+                       "p.work_key ORDER BY %1, %2, p.role, p.position")
+            .arg(ByName(target, QStringLiteral("w.file")),
+                 ByName(target, QStringLiteral("w.work_key"))));
+    while (query.next()) {
+        const bool teacher = query.value(2).toString() == QLatin1String("teacher");
+        table.AddRow({query.value(0).toString(), query.value(1).toString(),
+                      teacher ? QStringLiteral("руководитель") : QStringLiteral("автор"),
+                      query.value(3).toString(), query.value(4).toString(),
+                      query.value(5).toString(), query.value(6).toString(),
+                      query.value(7).toBool() ? QStringLiteral("да") : QStringLiteral("нет")});
+    }
+}
+
+}  // namespace
+
+int ExportFromDatabase(const QString& targetText, CsvTable* works, CsvTable* people) {
+    const DatabaseTarget target = ParseDatabaseTarget(targetText);
+    const QString name = QStringLiteral("ewz-export");
+    if (!target.IsPostgreSQL() && !QFileInfo::exists(target.file)) {
+        Print(stderr, QStringLiteral("ewz: базы «%1» нет\n").arg(target.shown));
+        return 2;
+    }
+    try {
+        QSqlDatabase database = OpenDatabase(target, name);
+        EnsureSchema(database, target);
+        // One snapshot for both tables, also while an import writes.
+        QSqlQuery(database).exec(target.IsPostgreSQL()
+                                     ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
+                                     : QStringLiteral("BEGIN"));
+        if (works) {
+            WriteWorks(database, target, *works);
+        }
+        if (people) {
+            WritePeople(database, target, *people);
+        }
+        QSqlQuery(database).exec(QStringLiteral("COMMIT"));
+    } catch (const DatabaseError& error) {
+        Print(stderr,
+              QStringLiteral("ewz: база «%1» недоступна: %2\n").arg(target.shown, error.message));
+        return 2;
+    }
+    CloseDatabase(name);
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Where the committee's database is: an SQLite file (created when missing) or a PostgreSQL server
+// named by a connection URI, postgresql://user@host:port/dbname or postgresql:///dbname?host=DIR.
+struct DatabaseTarget {
+    enum class Kind { SQLite, PostgreSQL };
+    Kind kind = Kind::SQLite;
+    QString file;  // SQLite
+    QString host;  // PostgreSQL: a host name, an address or the folder of a local socket
+    int port = -1;
+    QString database;
+    QString user;
+    QString password;        // from the URI only; libpq itself reads PGPASSWORD and ~/.pgpass
+    QString connectOptions;  // further URI parameters, quoted for the driver
+    QString shown;           // the target as messages name it: the URI without its password
+
+    bool IsPostgreSQL() const { return kind == Kind::PostgreSQL; }
+};
+
+// Reads TARGET of --db. Throws UsageError for a URI that cannot be used.
+DatabaseTarget ParseDatabaseTarget(const QString& text);
+
+// A database that failed: its Russian message, which never holds the password.
+struct DatabaseError {
+    QString message;
+};
+
+// Opens a connection of the calling thread under connectionName. Throws DatabaseError.
+QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectionName);
+
+// A driver's or server's error text with the target's password blanked out, in case a driver
+// ever repeats what it was given.
+QString WithoutPassword(const DatabaseTarget& target, QString text);
+
+// Closes and forgets a connection opened by OpenDatabase.
+void CloseDatabase(const QString& connectionName);

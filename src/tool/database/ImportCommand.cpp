@@ -1,0 +1,255 @@
+// ewz import: loads passports into the committee's database, SQLite or PostgreSQL.
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "DatabaseTarget.h"
+#include "FileNames.h"
+#include "ImportItem.h"
+#include "OrderedRun.h"
+#include "Progress.h"
+#include "Registry.h"
+#include "Schema.h"
+#include "ToolCommands.h"
+#include "WorkStore.h"
+
+namespace {
+
+struct Imported {
+    ImportItem item;
+    StoredItem stored;
+    QString failure;  // the database's message when it refused the work
+    bool saved = false;
+};
+
+struct Counts {
+    int added = 0;
+    int replaced = 0;
+    int unchanged = 0;
+    int older = 0;
+    int notImported = 0;
+};
+
+QLatin1String OutcomeName(ImportOutcome outcome) {
+    switch (outcome) {
+        case ImportOutcome::Added:
+            return QLatin1String("added");
+        case ImportOutcome::Replaced:
+            return QLatin1String("replaced");
+        case ImportOutcome::Unchanged:
+            return QLatin1String("unchanged");
+        case ImportOutcome::Older:
+            return QLatin1String("older");
+        case ImportOutcome::NotImported:
+            break;
+    }
+    return QLatin1String("not-imported");
+}
+
+void PrintJsonLine(const Imported& imported) {
+    QJsonArray problems;
+    for (const ToolProblem& problem : imported.item.problems) {
+        problems.append(QJsonObject{{QStringLiteral("code"), problem.code},
+                                    {QStringLiteral("detail"), problem.detail}});
+    }
+    const QJsonObject line{{QStringLiteral("file"), imported.item.file},
+                           {QStringLiteral("import"), OutcomeName(imported.stored.outcome)},
+                           {QStringLiteral("problems"), problems}};
+    QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact);
+    bytes += '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+}
+
+class ImportRun {
+public:
+    ImportRun(const DatabaseTarget& target, const Registry* registry, bool json)
+        : m_target(target), m_registry(registry), m_json(json) {}
+
+    // Returns the exit code.
+    int Run(const QStringList& paths) {
+        // SQLite takes one writer at a time: the works go in on this thread, in the order of the
+        // walk. A PostgreSQL server takes many: each reading thread writes its own works.
+        std::unique_ptr<WorkStore> store;
+        if (!m_target.IsPostgreSQL()) {
+            store = std::make_unique<WorkStore>(m_target, QStringLiteral("ewz-import"));
+        }
+        Progress progress(QStringLiteral("Импортировано"));
+        PassportFiles files(paths);
+        OrderedRun<Imported>::Run(
+            files, [this](const WalkedPath& walked) { return Prepare(walked); },
+            [&](const WalkedPath&, Imported& imported) {
+                if (store && !m_failed) {
+                    Save(*store, imported);
+                }
+                progress.Step();
+                Report(imported, progress);
+            },
+            OrderedRun<Imported>::kLargeResultsWindow);
+        progress.Clear();
+        Print(stderr, QStringLiteral("Импорт в «%1»: добавлено работ: %2; заменено: %3; без "
+                                     "изменений: %4; старше сохраненных: %5; не импортировано "
+                                     "файлов: %6.\n")
+                          .arg(m_target.shown)
+                          .arg(m_counts.added)
+                          .arg(m_counts.replaced)
+                          .arg(m_counts.unchanged)
+                          .arg(m_counts.older)
+                          .arg(m_counts.notImported));
+        std::fflush(stdout);
+        if (m_failed) {
+            return kUsageExitCode;
+        }
+        return m_counts.notImported > 0 ? 1 : 0;
+    }
+
+private:
+    Imported Prepare(const WalkedPath& walked) {
+        Imported imported{PrepareImportItem(walked, m_registry), {}, {}, false};
+        if (m_target.IsPostgreSQL() && !m_failed) {
+            thread_local std::unique_ptr<WorkStore> store;
+            try {
+                if (!store) {
+                    store = std::make_unique<WorkStore>(
+                        m_target, QStringLiteral("ewz-import-%1").arg(m_connections++));
+                }
+                Save(*store, imported);
+            } catch (const DatabaseError& error) {
+                imported.failure = error.message;
+                m_failed = true;
+            }
+            // Only the verdict travels on: the window of results in flight stays small.
+            imported.item.input.reset();
+            imported.item.pictureJpeg.clear();
+        }
+        return imported;
+    }
+
+    void Save(WorkStore& store, Imported& imported) {
+        try {
+            imported.stored = store.Save(imported.item);
+            imported.saved = true;
+        } catch (const DatabaseError& error) {
+            imported.failure = error.message;
+            m_failed = true;
+        }
+    }
+
+    void Report(const Imported& imported, Progress& progress) {
+        const ImportItem& item = imported.item;
+        if (!imported.failure.isEmpty() && !m_failureShown) {
+            m_failureShown = true;
+            progress.Clear();
+            Print(stderr, QStringLiteral("ewz: база «%1» не принимает работы: %2\n")
+                              .arg(m_target.shown, imported.failure));
+        }
+        const ImportOutcome outcome =
+            imported.saved ? imported.stored.outcome : ImportOutcome::NotImported;
+        switch (outcome) {
+            case ImportOutcome::Added:
+                ++m_counts.added;
+                break;
+            case ImportOutcome::Replaced:
+                ++m_counts.replaced;
+                break;
+            case ImportOutcome::Unchanged:
+                ++m_counts.unchanged;
+                break;
+            case ImportOutcome::Older:
+                ++m_counts.older;
+                progress.Clear();
+                Print(stderr, QStringLiteral("%1: в базе оставлен более новый паспорт этой работы "
+                                             "«%2» [same-work]\n")
+                                  .arg(WithControlsEscaped(item.file),
+                                       WithControlsEscaped(imported.stored.keptFile)));
+                break;
+            case ImportOutcome::NotImported:
+                ++m_counts.notImported;
+                progress.Clear();
+                for (const ToolProblem& problem : item.problems) {
+                    if (!item.workKey.isEmpty() || !imported.failure.isEmpty()) {
+                        break;
+                    }
+                    Print(stderr,
+                          QStringLiteral("%1: не импортирован: %2 [%3]\n")
+                              .arg(WithControlsEscaped(item.file),
+                                   WithControlsEscaped(problem.detail.simplified()), problem.code));
+                }
+                break;
+        }
+        if (m_json) {
+            Imported shown = imported;
+            shown.stored.outcome = outcome;
+            PrintJsonLine(shown);
+            return;
+        }
+        for (const ToolProblem& problem : item.problems) {
+            if (outcome == ImportOutcome::NotImported) {
+                break;  // listed on standard error
+            }
+            Print(stdout, QStringLiteral("%1: %2 [%3]\n")
+                              .arg(WithControlsEscaped(item.file),
+                                   WithControlsEscaped(problem.detail.simplified()), problem.code));
+        }
+    }
+
+    const DatabaseTarget& m_target;
+    const Registry* m_registry;
+    const bool m_json;
+    Counts m_counts;
+    std::atomic<bool> m_failed = false;
+    std::atomic<int> m_connections = 0;
+    bool m_failureShown = false;
+};
+
+}  // namespace
+
+int RunImportCommand(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("the database"),
+                                QStringLiteral("TARGET"));
+    const QCommandLineOption registryOption(QStringLiteral("registry"),
+                                            QStringLiteral("the committee's registry"),
+                                            QStringLiteral("FILE.csv"));
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("text or json"),
+                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    parser.addOptions({db, registryOption, format});
+    if (!ParseCommandArguments(parser, QStringLiteral("import"), arguments)) {
+        return 0;
+    }
+    const QString formatName = parser.value(format);
+    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
+        throw UsageError{
+            QStringLiteral("неизвестный формат «%1»: нужен text или json").arg(formatName)};
+    }
+    const QStringList paths = parser.positionalArguments();
+    if (paths.isEmpty()) {
+        throw UsageError{QStringLiteral("не указан ни один файл или папка")};
+    }
+    if (!parser.isSet(db)) {
+        throw UsageError{QStringLiteral("нужен --db: файл SQLite или адрес postgresql://…")};
+    }
+    const DatabaseTarget target = ParseDatabaseTarget(parser.value(db));
+    std::optional<Registry> registry;
+    if (parser.isSet(registryOption)) {
+        registry = Registry::Read(parser.value(registryOption));
+    }
+    try {
+        {
+            const QString name = QStringLiteral("ewz-schema");
+            QSqlDatabase database = OpenDatabase(target, name);
+            EnsureSchema(database, target);
+            database = QSqlDatabase();
+            CloseDatabase(name);
+        }
+        ImportRun run(target, registry ? &*registry : nullptr, formatName == QLatin1String("json"));
+        return run.Run(paths);
+    } catch (const DatabaseError& error) {
+        Print(stderr,
+              QStringLiteral("ewz: база «%1» недоступна: %2\n").arg(target.shown, error.message));
+        return kUsageExitCode;
+    }
+}

@@ -1,0 +1,74 @@
+#include "ImportItem.h"
+
+#include <QFile>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "CrossChecks.h"
+#include "FileDigest.h"
+#include "FileNames.h"
+#include "PassportChecks.h"
+
+namespace {
+
+// The file's size and last change in milliseconds since 1970; nothing when it cannot be seen.
+std::pair<qint64, qint64> StampOf(const QString& path) {
+    std::error_code error;
+    const std::filesystem::path name = FileSystemPath(path);
+    const auto time = std::filesystem::last_write_time(name, error);
+    const auto size = error ? 0 : std::filesystem::file_size(name, error);
+    if (error) {
+        return {-1, 0};
+    }
+    const auto system = std::chrono::file_clock::to_sys(time);
+    return {
+        qint64(size),
+        std::chrono::duration_cast<std::chrono::milliseconds>(system.time_since_epoch()).count()};
+}
+
+// Passports without a title or without authors cannot be told apart by their work: each is kept
+// as the work of its own file.
+QString WorkKeyOf(const PassportDocumentInput& input, const QString& file) {
+    const bool titled = std::any_of(input.title.begin(), input.title.end(),
+                                    [](QChar c) { return c.unicode() > 32 && !c.isSpace(); });
+    if (!titled || input.authors.empty()) {
+        return QStringLiteral("файл: ") + file;
+    }
+    return CrossChecks::WorkKeyText(input);
+}
+
+}  // namespace
+
+ImportItem PrepareImportItem(const WalkedPath& walked, const Registry* registry) {
+    ImportItem item;
+    item.file = ShownFileName(walked.path);
+    // The digest must be of the bytes the reader judged: a file that changes meanwhile (its size
+    // or time) is read again, and refused when it changes once more.
+    std::optional<ToolRead> read;
+    for (int attempt = 0; attempt < 2 && !read; ++attempt) {
+        const auto before = StampOf(walked.path);
+        const QByteArray digest = walked.error.isEmpty() ? FileSha256(walked.path) : QByteArray();
+        ToolRead once = ReadWalkedPassport(walked, PassportReading::VerdictOnly);
+        if (!once.structural && StampOf(walked.path) != before) {
+            continue;
+        }
+        read = std::move(once);
+        item.sourceSha256 = digest;
+        item.modifiedMs = before.second;
+    }
+    if (!read) {
+        item.problems.push_back(
+            {QLatin1String(kUnreadableCode),
+             QStringLiteral("файл меняется, пока его читают; проверьте его позже")});
+        return item;
+    }
+    item.problems = PassportProblems(*read, registry);
+    if (read->passport && !read->structural) {
+        item.pictureJpeg = std::move(read->passport->picture.jpeg);
+        item.input = std::move(read->passport->input);
+        item.workKey = WorkKeyOf(*item.input, item.file);
+    }
+    return item;
+}
