@@ -20,7 +20,7 @@ gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 dll_folders=("$sdk/bin" "$gcc_runtime" /usr/x86_64-w64-mingw32/lib)
 
 rm -rf "$build/package"
-mkdir -p "$stage"/{fonts,platforms,styles,sqldrivers,translations}
+mkdir -p "$stage"/{fonts,hunspell,platforms,styles,sqldrivers,translations}
 
 # Where a DLL that a program imports lives among ours; nothing when it is one of Windows' own.
 find_dll() {
@@ -53,6 +53,8 @@ install -m 644 "$sdk/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 install -m 644 "$sdk/plugins/sqldrivers/qsqlite.dll" "$stage/sqldrivers/"
 # The program's icons are PNG, which Qt Gui reads itself, so no image-format plug-in is needed.
 install -m 644 "$build/translations/qtbase_ru.qm" "$stage/translations/"
+# The spelling dictionaries; Hunspell's DLL comes in with the program's imports.
+install -m 644 "$build"/hunspell/{ru_RU,en_US}.{aff,dic} "$stage/hunspell/"
 # Wine's Tahoma (package fonts-wine), which the program loads where the system has no Tahoma (under
 # Wine): the forms are laid out for its metrics, as on Linux, where the program uses the same files.
 install -m 644 /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$stage/fonts/"

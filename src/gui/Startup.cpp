@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTranslator>
 
+#include "FieldSpelling.h"
 #include "PassportStyle.h"
 #include "Platform.h"
 #include "TForm1.h"
@@ -16,6 +17,7 @@
 PassportForms CreatePassportForms(Platform& platform) {
     PassportForms forms;
     forms.Pasport = std::make_unique<TPasport>(platform);
+    AttachSpelling(forms.Pasport.get());
     forms.Subjects = new TSubjects(forms.Pasport.get());
     forms.Form1 = new TForm1(forms.Pasport.get());
     forms.Pasport->AttachDialogs(forms.Subjects, forms.Form1);

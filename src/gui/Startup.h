@@ -18,7 +18,8 @@ struct PassportForms {
     TForm1* Form1 = nullptr;
 };
 
-// Creates Pasport, then Subjects and Form1 hidden, in this order.
+// Creates Pasport with the spell checking of its text fields, then Subjects and Form1 hidden, in
+// this order.
 PassportForms CreatePassportForms(Platform& platform);
 
 // Application-wide settings: names, Qt's own texts in Russian.
