@@ -7,7 +7,7 @@
 #   windows/build-sdk.sh              build every part missing from the SDK folder
 #   windows/build-sdk.sh qt jpeg ...  build only the parts named (jpeg, xml2, xslt, sqlite,
 #                                     hunspell, dicts, qt)
-# VELMORA_SDK_JOBS sets the number of parallel compile jobs (default 8).
+# VELMORA_SDK_JOBS sets the number of parallel compile jobs (default: the number of cores).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=windows/sdk-versions.sh
@@ -15,7 +15,7 @@ source "$here/sdk-versions.sh"
 
 prefix=$(velmora_windows_sdk_dir)
 work="$prefix.build"
-jobs=${VELMORA_SDK_JOBS:-8}
+jobs=${VELMORA_SDK_JOBS:-$(nproc)}
 all_parts=(jpeg xml2 xslt sqlite hunspell dicts qt)
 parts=("$@")
 [ ${#parts[@]} -eq 0 ] && parts=("${all_parts[@]}")
