@@ -190,7 +190,7 @@ private Q_SLOTS:
         const QStringList suggestions = Checker().Suggestions(QStringLiteral("обьяснение"));
         QVERIFY(!suggestions.isEmpty());
         QVERIFY(suggestions.size() <= 5);
-        const QString correction = suggestions.first();
+        const QString& correction = suggestions.first();
 
         auto* notes = Control<QPlainTextEdit>("Notes");
         Type(notes, QStringLiteral("Моё обьяснение"));

@@ -19,6 +19,8 @@ public:
     // both files of each; an unusable or missing one is left out, so the result may be empty.
     static std::unique_ptr<Dictionaries> Load(const QStringList& folders, const QStringList& names);
     ~Dictionaries();
+    Dictionaries(const Dictionaries&) = delete;
+    Dictionaries& operator=(const Dictionaries&) = delete;
 
     bool IsEmpty() const { return m_loaded.empty(); }
 

@@ -19,6 +19,7 @@ class SpellChecker : public QObject {
 public:
     explicit SpellChecker(QObject* parent = nullptr);
     ~SpellChecker() override;
+    Q_DISABLE_COPY_MOVE(SpellChecker)
 
     // Loads the dictionaries on a thread of their own; Changed() follows once they are in use.
     void StartLoading(const QStringList& folders);

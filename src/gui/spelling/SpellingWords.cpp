@@ -46,17 +46,14 @@ void CollectWords(QStringView text, qsizetype from, qsizetype to, std::vector<Wo
         bool hasDigit = false;
         while (i < to) {
             const QChar d = text.at(i);
-            if (IsWordLetter(d)) {
-                ++i;
-            } else if (d.isDigit() || d == QLatin1Char('_')) {
+            const bool joinsLetters = IsInnerJoiner(d) && i + 1 < to &&
+                                      IsWordLetter(text.at(i + 1)) && IsWordLetter(text.at(i - 1));
+            if (d.isDigit() || d == QLatin1Char('_')) {
                 hasDigit = true;
-                ++i;
-            } else if (IsInnerJoiner(d) && i + 1 < to && IsWordLetter(text.at(i + 1)) &&
-                       IsWordLetter(text.at(i - 1))) {
-                ++i;
-            } else {
+            } else if (!IsWordLetter(d) && !joinsLetters) {
                 break;
             }
+            ++i;
         }
         const QStringView word = text.mid(start, i - start);
         if (!hasDigit && !IsAbbreviation(word)) {
