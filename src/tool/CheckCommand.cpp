@@ -13,6 +13,7 @@
 #include "PassportChecks.h"
 #include "Progress.h"
 #include "Registry.h"
+#include "ReportOptions.h"
 #include "ToolCommands.h"
 #include "ToolRead.h"
 
@@ -114,30 +115,14 @@ CrossChecks::Names NamesFromFile(const QString& path) {
 
 int RunCheckCommand(const QStringList& arguments) {
     QCommandLineParser parser;
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("text or json"),
-                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
-    const QCommandLineOption registryOption(QStringLiteral("registry"),
-                                            QStringLiteral("the committee's registry"),
-                                            QStringLiteral("FILE.csv"));
-    parser.addOption(format);
-    parser.addOption(registryOption);
+    const ReportOptions options;
+    options.AddTo(parser);
     if (!ParseCommandArguments(parser, QStringLiteral("check"), arguments)) {
         return 0;
     }
-    const QString formatName = parser.value(format);
-    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
-        throw UsageError{
-            QStringLiteral("неизвестный формат «%1»: нужен text или json").arg(formatName)};
-    }
-    const QStringList paths = parser.positionalArguments();
-    if (paths.isEmpty()) {
-        throw UsageError{QStringLiteral("не указан ни один файл или папка")};
-    }
-
-    std::optional<Registry> registry;
-    if (parser.isSet(registryOption)) {
-        registry = Registry::Read(parser.value(registryOption));
-    }
+    const bool json = options.WantsJson(parser);
+    const QStringList paths = ReportOptions::Paths(parser);
+    const std::optional<Registry> registry = options.ReadRegistry(parser);
 
     // The cross checks need every passport before any can be reported, so the run is kept: the
     // paths, the problems of the files that have any, and the numbers the cross checks compare.
@@ -171,7 +156,7 @@ int RunCheckCommand(const QStringList& arguments) {
     }
     progress.Clear();
 
-    if (formatName == QLatin1String("json")) {
+    if (json) {
         PrintJsonLines(findings);
     } else {
         PrintText(findings);

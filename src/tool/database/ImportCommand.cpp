@@ -14,6 +14,7 @@
 #include "OrderedRun.h"
 #include "Progress.h"
 #include "Registry.h"
+#include "ReportOptions.h"
 #include "Schema.h"
 #include "ToolCommands.h"
 #include "WorkBatch.h"
@@ -230,32 +231,19 @@ int RunImportCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("the database"),
                                 QStringLiteral("TARGET"));
-    const QCommandLineOption registryOption(QStringLiteral("registry"),
-                                            QStringLiteral("the committee's registry"),
-                                            QStringLiteral("FILE.csv"));
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("text or json"),
-                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
-    parser.addOptions({db, registryOption, format});
+    const ReportOptions options;
+    parser.addOption(db);
+    options.AddTo(parser);
     if (!ParseCommandArguments(parser, QStringLiteral("import"), arguments)) {
         return 0;
     }
-    const QString formatName = parser.value(format);
-    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
-        throw UsageError{
-            QStringLiteral("неизвестный формат «%1»: нужен text или json").arg(formatName)};
-    }
-    const QStringList paths = parser.positionalArguments();
-    if (paths.isEmpty()) {
-        throw UsageError{QStringLiteral("не указан ни один файл или папка")};
-    }
+    const bool json = options.WantsJson(parser);
+    const QStringList paths = ReportOptions::Paths(parser);
     if (!parser.isSet(db)) {
         throw UsageError{QStringLiteral("нужен --db: файл SQLite или адрес postgresql://…")};
     }
     const DatabaseTarget target = ParseDatabaseTarget(parser.value(db));
-    std::optional<Registry> registry;
-    if (parser.isSet(registryOption)) {
-        registry = Registry::Read(parser.value(registryOption));
-    }
+    const std::optional<Registry> registry = options.ReadRegistry(parser);
     try {
         {
             const QString name = QStringLiteral("ewz-schema");
@@ -264,7 +252,7 @@ int RunImportCommand(const QStringList& arguments) {
             database = QSqlDatabase();
             CloseDatabase(name);
         }
-        ImportRun run(target, registry ? &*registry : nullptr, formatName == QLatin1String("json"));
+        ImportRun run(target, registry ? &*registry : nullptr, json);
         return run.Run(paths);
     } catch (const DatabaseError& error) {
         Print(stderr,
