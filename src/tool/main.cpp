@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "HeapTrimming.h"
 #include "ProcessArguments.h"
 #include "Progress.h"
 #include "RegexJit.h"
@@ -83,6 +84,7 @@ int Run(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    KeepFreedMemoryForReuse();
     AvoidRegexJitWhereThreadsCannotEndWithIt();
     QCoreApplication application(argc, argv);
     PrepareStandardStreams();
