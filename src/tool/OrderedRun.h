@@ -76,9 +76,11 @@ private:
             {
                 std::unique_lock lock(m_mutex);
                 ++m_waitingForRoom;
-                m_roomFreed.wait(lock, [this] {
-                    return m_stopping || m_walkEnded || m_taken - m_consumed < m_window;
-                });
+                while (!m_stopping && !m_walkEnded && m_taken - m_consumed >= m_window) {
+                    m_roomFreed.wait(lock);
+                    // Woken, whether room is left or another took it: the next may be woken.
+                    m_wakeUnderWay = false;
+                }
                 --m_waitingForRoom;
                 if (m_stopping || m_walkEnded) {
                     return;
@@ -99,6 +101,10 @@ private:
                 index = m_taken++;
                 if (m_walkEnded) {
                     m_roomFreed.notify_all();
+                } else if (m_waitingForRoom > 0 && m_taken - m_consumed < m_window) {
+                    // Room is left: the next worker is woken by this one, not by consume.
+                    m_wakeUnderWay = true;
+                    m_roomFreed.notify_one();
                 }
             }
             Batch batch;
@@ -137,17 +143,26 @@ private:
             for (Done& done : batch) {
                 consume(done.path, done.result);
             }
-            bool workersWait = false;
+            bool wake = false;
             {
                 std::lock_guard lock(m_mutex);
                 ++m_consumed;
-                workersWait = m_waitingForRoom > 0;
+                wake = m_waitingForRoom > 0 && !m_wakeUnderWay &&
+                       m_window - (m_taken - m_consumed) >= WakeRoom();
+                m_wakeUnderWay = m_wakeUnderWay || wake;
             }
-            if (workersWait) {
+            if (wake) {
                 m_roomFreed.notify_one();
             }
         }
     }
+
+    // Waking a sleeping thread costs the waker a trip through the kernel, on a virtual machine
+    // a long one, and consume is the thread that everything waits for. So it wakes a worker only
+    // once a third of the window is free, and each woken worker wakes the next while room is
+    // left; when the workers are ahead, as they mostly are, consume wakes one per third of a
+    // window instead of one per batch.
+    std::int64_t WakeRoom() const { return std::max<std::int64_t>(1, m_window / 3); }
 
     PassportFiles& m_files;
     const Work& m_work;
@@ -160,6 +175,7 @@ private:
     std::int64_t m_taken = 0;     // batches handed to workers
     std::int64_t m_consumed = 0;  // batches handed to consume
     int m_waitingForRoom = 0;
+    bool m_wakeUnderWay = false;  // a worker was woken and has not taken its batch yet
     bool m_walkEnded = false;
     bool m_stopping = false;
     std::map<std::int64_t, Batch> m_done;
