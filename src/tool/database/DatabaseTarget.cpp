@@ -126,6 +126,10 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
         Execute(database, target, QStringLiteral("SET synchronous_commit = off"));
         Execute(database, target, QStringLiteral("SET client_min_messages = warning"));
     } else {
+        // A new file gets SQLite's largest pages (an existing one keeps its own): a passport's
+        // picture then fits in its row's page instead of a chain of small ones, and the log
+        // takes a few large pages instead of many small ones, each written and synced apart.
+        Execute(database, target, QStringLiteral("PRAGMA page_size = 65536"));
         // The write-ahead log keeps every transaction whole across a kill or a power cut; its
         // checkpoints' syncs are enough for that, and fewer, larger checkpoints cost less.
         Execute(database, target, QStringLiteral("PRAGMA journal_mode = WAL"));

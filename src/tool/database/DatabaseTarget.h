@@ -27,6 +27,7 @@ DatabaseTarget ParseDatabaseTarget(const QString& text);
 // A database that failed: its Russian message, which never holds the password.
 struct DatabaseError {
     QString message;
+    bool retryable = false;  // the transaction may pass when it runs again
 };
 
 // Opens a connection of the calling thread under connectionName. Throws DatabaseError.

@@ -19,6 +19,7 @@
 #include "ToolCommands.h"
 #include "WorkBatch.h"
 #include "WorkStore.h"
+#include "WriterThread.h"
 
 namespace {
 
@@ -75,34 +76,39 @@ public:
             progress.Step();
             Report(imported, progress);
         };
-        // SQLite takes one writer at a time: the works go in on this thread, in the order of the
-        // walk, several to a transaction. A PostgreSQL server takes many: each reading thread
-        // writes its own works, each in a transaction of its own.
-        std::unique_ptr<WorkStore> store;
-        std::unique_ptr<WorkBatch> batch;
+        // SQLite takes one writer at a time: the works go in on a thread of their own, in the
+        // order of the walk, several to a transaction. A PostgreSQL server takes many: each
+        // reading thread writes its own works, each in a transaction of its own.
+        std::unique_ptr<WriterThread> writer;
         if (!m_target.IsPostgreSQL()) {
-            store = std::make_unique<WorkStore>(m_target, QStringLiteral("ewz-import"));
-            batch = std::make_unique<WorkBatch>(*store, finish);
+            writer = std::make_unique<WriterThread>(m_target);
         }
+        const auto reportWritten = [&] {
+            for (Imported& imported : writer->TakeFinished()) {
+                finish(imported);
+            }
+        };
         PassportFiles files(paths);
         OrderedRun<Imported>::Run(
             files, [this](const WalkedPath& walked) { return Prepare(walked); },
             [&](const WalkedPath& walked, Imported& imported) {
-                if (batch) {
+                if (writer) {
                     // A file read in full before this one, in the order of the walk, may have
                     // written its work.
                     if (imported.known && m_known.Claimed(imported.item.workKey)) {
                         imported = ReadInFull(walked);
                     }
-                    batch->Add(std::move(imported));
+                    writer->Add(std::move(imported));
+                    reportWritten();
                 } else {
                     finish(imported);
                 }
             },
             OrderedRun<Imported>::kLargeResultsWindow);
-        if (batch) {
-            batch->Flush();
-            m_failed = batch->Failed();
+        if (writer) {
+            writer->Finish();
+            reportWritten();
+            m_failed = writer->Failed();
         }
         progress.Clear();
         Print(stderr, QStringLiteral("Импорт в «%1»: добавлено работ: %2; заменено: %3; без "
@@ -151,8 +157,7 @@ private:
                 m_failed = true;
             }
             // Only the verdict travels on: the window of results in flight stays small.
-            imported.item.input.reset();
-            imported.item.pictureJpeg.clear();
+            imported.item.rows = {};
         }
         return imported;
     }

@@ -68,9 +68,10 @@ ImportItem PrepareImportItem(const WalkedPath& walked, const Registry* registry)
     }
     item.problems = PassportProblems(*read, registry);
     if (read->passport && !read->structural) {
-        item.pictureJpeg = std::move(read->passport->picture.jpeg);
-        item.input = std::move(read->passport->input);
-        item.workKey = WorkKeyOf(*item.input, item.file);
+        const PassportDocumentInput& input = read->passport->input;
+        item.workKey = WorkKeyOf(input, item.file);
+        item.storedUnixTime = input.storedUnixTime;
+        item.rows = BuildWorkRows(item, input, read->passport->picture.jpeg);
     }
     return item;
 }

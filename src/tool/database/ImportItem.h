@@ -7,17 +7,20 @@
 
 #include "PassportDocument.h"
 #include "ToolRead.h"
+#include "WorkRows.h"
 
 // One walked file as the import stores it.
 struct ImportItem {
-    QString file;               // as the commands print it, with the system's separators
-    QString workKey;            // empty when the file is no passport
-    QByteArray sourceSha256;    // hexadecimal, of the bytes read
-    QByteArray registrySha256;  // of the registry the checks used, empty without one
-    qint64 modifiedMs = 0;      // the file's last change, milliseconds since 1970
-    std::optional<PassportDocumentInput> input;  // present for a passport
-    QByteArray pictureJpeg;                      // the passport's picture, empty when none decodes
-    std::vector<ToolProblem> problems;           // what the checks found
+    QString file;                       // as the commands print it, with the system's separators
+    QString workKey;                    // empty when the file is no passport
+    QByteArray sourceSha256;            // hexadecimal, of the bytes read
+    QByteArray registrySha256;          // of the registry the checks used, empty without one
+    qint64 modifiedMs = 0;              // the file's last change, milliseconds since 1970
+    qint64 storedUnixTime = 0;          // when the passport was saved, by its own account
+    std::vector<ToolProblem> problems;  // what the checks found
+    // A passport's rows, ready to be written. The passport itself is left behind on the thread
+    // that read it: its many small parts are freed there, not on the writer's.
+    WorkRows rows;
 };
 
 // What became of an item in the database.

@@ -1,9 +1,11 @@
 #include "WorkBatch.h"
 
 #include "DatabaseTarget.h"
+#include "LogCheckpointer.h"
 #include "WorkStore.h"
 
-WorkBatch::WorkBatch(WorkStore& store, Done done) : m_store(store), m_done(std::move(done)) {}
+WorkBatch::WorkBatch(WorkStore& store, LogCheckpointer* checkpointer, Done done)
+    : m_store(store), m_checkpointer(checkpointer), m_done(std::move(done)) {}
 
 void WorkBatch::Add(Imported imported) {
     if (imported.known) {
@@ -18,6 +20,9 @@ void WorkBatch::Add(Imported imported) {
     if (!m_failed && !added.known) {
         try {
             if (!m_open) {
+                if (m_checkpointer) {
+                    m_checkpointer->BeforeTransaction();
+                }
                 m_store.Begin();
                 m_open = true;
                 m_opened.start();
@@ -28,7 +33,7 @@ void WorkBatch::Add(Imported imported) {
         }
     }
     if (m_broken || m_pending.size() >= kMaxItems ||
-        (m_open && m_opened.elapsed() >= kMaxMilliseconds)) {
+        (m_open && m_opened.elapsed() >= kMaxWait.count())) {
         Flush();
     }
 }

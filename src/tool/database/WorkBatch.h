@@ -2,11 +2,13 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <vector>
 
 #include "ImportItem.h"
 
+class LogCheckpointer;
 class WorkStore;
 
 // A walked file on its way through the import, and what became of it.
@@ -20,7 +22,7 @@ struct Imported {
 
 // Writes the files of one writer several to a transaction, so that the pages of the tables and
 // indexes they touch go into SQLite's log once for many works instead of once for each. A batch
-// is committed after kMaxItems files or kMaxMilliseconds, whichever comes first, and its files are
+// is committed after kMaxItems files or kMaxWait, whichever comes first, and its files are
 // handed on, in their order, only after the commit: none is told stored before it is. A batch that
 // the database refuses is rolled back and its files saved again one by one, each in a transaction
 // of its own; the first of them that fails stops the writing.
@@ -28,20 +30,24 @@ class WorkBatch {
 public:
     using Done = std::function<void(Imported&)>;
 
-    WorkBatch(WorkStore& store, Done done);
+    // The checkpointer, when given, is told of each transaction before it begins.
+    WorkBatch(WorkStore& store, LogCheckpointer* checkpointer, Done done);
 
     void Add(Imported imported);
     // Commits the open batch and hands its files on.
     void Flush();
     bool Failed() const { return m_failed; }
 
+    // A batch is committed this long after it was opened, at its next file.
+    static constexpr std::chrono::milliseconds kMaxWait{200};
+
 private:
     void SaveOneByOne();
 
     static constexpr std::size_t kMaxItems = 256;
-    static constexpr qint64 kMaxMilliseconds = 200;
 
     WorkStore& m_store;
+    LogCheckpointer* m_checkpointer;
     Done m_done;
     std::vector<Imported> m_pending;
     QElapsedTimer m_opened;

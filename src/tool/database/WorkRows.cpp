@@ -1,12 +1,7 @@
 #include "WorkRows.h"
 
-#include <QVariant>
-
 #include "CodePages.h"
-
-QVariant NullText() {
-    return QVariant(QMetaType::fromType<QString>());
-}
+#include "ImportItem.h"
 
 QString RegistryText(const QByteArray& registrySha256) {
     return registrySha256.isEmpty() ? QStringLiteral("") : QString::fromLatin1(registrySha256);
@@ -14,8 +9,80 @@ QString RegistryText(const QByteArray& registrySha256) {
 
 namespace {
 
-QVariant TextOrNull(bool present, const QString& text) {
-    return present ? QVariant(text) : NullText();
+SqlValue TextOrNull(bool present, const QString& text) {
+    return present ? SqlValue::Text(text) : SqlValue::Null(SqlValue::Type::Text);
+}
+
+SqlRow WorkRow(const ImportItem& item, const PassportDocumentInput& input,
+               const QByteArray& pictureJpeg) {
+    const bool picture = input.picturePresent;
+    const bool leaderKnown =
+        input.leaderIndex >= 0 && std::size_t(input.leaderIndex) < input.teachers.size();
+    const auto number = [picture](int value) {
+        return picture ? SqlValue::Integer(value) : SqlValue::Null(SqlValue::Type::Integer);
+    };
+    return {
+        SqlValue::Text(item.workKey),
+        SqlValue::Text(item.file),
+        SqlValue::Text(input.title),
+        SqlValue::Text(input.description),
+        SqlValue::Text(input.techRequest),
+        SqlValue::Text(input.manual),
+        SqlValue::Text(input.postIndex),
+        SqlValue::Text(input.postAddress),
+        SqlValue::Text(input.phone),
+        SqlValue::Text(input.email),
+        SqlValue::Boolean(picture),
+        pictureJpeg.isEmpty() ? SqlValue::Null(SqlValue::Type::Blob) : SqlValue::Blob(pictureJpeg),
+        number(input.pictureWidth),
+        number(input.pictureHeight),
+        TextOrNull(picture, input.pictureCaption),
+        SqlValue::Text(input.notes),
+        TextOrNull(leaderKnown, leaderKnown ? QString::fromLatin1(
+                                                  input.teachers[std::size_t(input.leaderIndex)].id)
+                                            : QString()),
+        SqlValue::Integer(input.schoolYearId),
+        SqlValue::Integer(input.storedUnixTime),
+        SqlValue::Integer(item.modifiedMs),
+        SqlValue::Text(QString::fromLatin1(item.sourceSha256)),
+        SqlValue::Text(RegistryText(item.registrySha256)),
+    };
+}
+
+SqlRow SectionRow(const ImportItem& item, const LanguageChoice& languages, int position,
+                  int sectionId) {
+    const auto& titles = SubjectTitleTable();
+    const bool linguistics = sectionId == kLinguisticsSubjectId;
+    const auto choice = [linguistics](bool chosen) {
+        return linguistics ? SqlValue::Boolean(chosen) : SqlValue::Null(SqlValue::Type::Boolean);
+    };
+    return {
+        SqlValue::Text(item.workKey),
+        SqlValue::Integer(position),
+        SqlValue::Integer(sectionId),
+        SqlValue::Text(sectionId > 0 && sectionId < int(titles.size())
+                           ? titles[std::size_t(sectionId)]
+                           : QString()),
+        choice(languages.russian),
+        choice(languages.english),
+        choice(languages.german),
+        TextOrNull(linguistics && languages.other, languages.otherTitle),
+    };
+}
+
+// A person: role "author" or "teacher", position within the role from 1.
+SqlRow PersonRow(const ImportItem& item, const ParticipantRecord& person, bool teacher,
+                 int position, bool invoice) {
+    return {
+        SqlValue::Text(item.workKey),
+        SqlValue::Text(teacher ? QStringLiteral("teacher") : QStringLiteral("author")),
+        SqlValue::Integer(position),
+        SqlValue::Text(QString::fromLatin1(person.id)),
+        SqlValue::Text(FromWindows1251(person.surname)),
+        SqlValue::Text(FromWindows1251(person.name)),
+        SqlValue::Text(FromWindows1251(person.patronymic)),
+        SqlValue::Boolean(invoice),
+    };
 }
 
 }  // namespace
@@ -41,77 +108,22 @@ QString InsertPersonStatement() {
         "invoice) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
 }
 
-void BindWork(QSqlQuery& query, const ImportItem& item) {
-    const PassportDocumentInput& input = *item.input;
-    const bool picture = input.picturePresent;
-    const bool leaderKnown =
-        input.leaderIndex >= 0 && std::size_t(input.leaderIndex) < input.teachers.size();
-    const QVariant values[] = {
-        item.workKey,
-        item.file,
-        input.title,
-        input.description,
-        input.techRequest,
-        input.manual,
-        input.postIndex,
-        input.postAddress,
-        input.phone,
-        input.email,
-        picture,
-        item.pictureJpeg.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
-                                   : QVariant(item.pictureJpeg),
-        picture ? QVariant(input.pictureWidth) : QVariant(QMetaType::fromType<int>()),
-        picture ? QVariant(input.pictureHeight) : QVariant(QMetaType::fromType<int>()),
-        TextOrNull(picture, input.pictureCaption),
-        input.notes,
-        TextOrNull(leaderKnown, leaderKnown ? QString::fromLatin1(
-                                                  input.teachers[std::size_t(input.leaderIndex)].id)
-                                            : QString()),
-        input.schoolYearId,
-        input.storedUnixTime,
-        item.modifiedMs,
-        QString::fromLatin1(item.sourceSha256),
-        RegistryText(item.registrySha256),
-    };
-    for (int i = 0; i < int(std::size(values)); ++i) {
-        query.bindValue(i, values[i]);
+WorkRows BuildWorkRows(const ImportItem& item, const PassportDocumentInput& input,
+                       const QByteArray& pictureJpeg) {
+    WorkRows rows;
+    rows.work = WorkRow(item, input, pictureJpeg);
+    int position = 0;
+    for (const int id : input.subjectIds) {
+        if (id != 0) {
+            rows.sections.push_back(SectionRow(item, input.languages, ++position, id));
+        }
     }
-}
-
-void BindSection(QSqlQuery& query, const ImportItem& item, int position, int sectionId) {
-    const auto& titles = SubjectTitleTable();
-    const bool linguistics = sectionId == kLinguisticsSubjectId;
-    const LanguageChoice& languages = item.input->languages;
-    const QVariant noChoice(QMetaType::fromType<bool>());
-    const QVariant values[] = {
-        item.workKey,
-        position,
-        sectionId,
-        sectionId > 0 && sectionId < int(titles.size()) ? titles[std::size_t(sectionId)]
-                                                        : QString(),
-        linguistics ? QVariant(languages.russian) : noChoice,
-        linguistics ? QVariant(languages.english) : noChoice,
-        linguistics ? QVariant(languages.german) : noChoice,
-        TextOrNull(linguistics && languages.other, languages.otherTitle),
-    };
-    for (int i = 0; i < int(std::size(values)); ++i) {
-        query.bindValue(i, values[i]);
+    for (std::size_t i = 0; i < input.authors.size(); ++i) {
+        rows.people.push_back(PersonRow(item, input.authors[i], false, int(i) + 1, false));
     }
-}
-
-void BindPerson(QSqlQuery& query, const ImportItem& item, const ParticipantRecord& person,
-                bool teacher, int position, bool invoice) {
-    const QVariant values[] = {
-        item.workKey,
-        teacher ? QStringLiteral("teacher") : QStringLiteral("author"),
-        position,
-        QString::fromLatin1(person.id),
-        FromWindows1251(person.surname),
-        FromWindows1251(person.name),
-        FromWindows1251(person.patronymic),
-        invoice,
-    };
-    for (int i = 0; i < int(std::size(values)); ++i) {
-        query.bindValue(i, values[i]);
+    for (std::size_t i = 0; i < input.teachers.size(); ++i) {
+        rows.people.push_back(
+            PersonRow(item, input.teachers[i], true, int(i) + 1, int(i) == input.leaderIndex));
     }
+    return rows;
 }

@@ -1,26 +1,30 @@
 #pragma once
 
-#include <QSqlQuery>
 #include <QString>
+#include <vector>
 
-#include "ImportItem.h"
+#include "SqlValue.h"
 
-// The statements that write one passport's rows, with ? for every value, and the binding of a
-// passport's values to them.
+struct ImportItem;
+struct PassportDocumentInput;
+class QByteArray;
+
+// The statements that write one passport's rows, with ? for every value.
 QString InsertWorkStatement();
 QString InsertSectionStatement();
 QString InsertPersonStatement();
 
-void BindWork(QSqlQuery& query, const ImportItem& item);
+// A passport's rows for those statements, in their order of values: made where the passport is
+// read, written by whichever thread holds the database.
+struct WorkRows {
+    SqlRow work;
+    std::vector<SqlRow> sections;  // in the passport's order, from position 1
+    std::vector<SqlRow> people;    // the authors, then the teachers
+};
 
-// Binds the section in slot order position (from 1) with its subject id.
-void BindSection(QSqlQuery& query, const ImportItem& item, int position, int sectionId);
-
-// Binds a person: role "author" or "teacher", position within the role from 1.
-void BindPerson(QSqlQuery& query, const ImportItem& item, const ParticipantRecord& person,
-                bool teacher, int position, bool invoice);
+// The rows of a passport read for the item, with its picture as stored (empty for none).
+WorkRows BuildWorkRows(const ImportItem& item, const PassportDocumentInput& input,
+                       const QByteArray& pictureJpeg);
 
 // A registry's digest as stored: empty, never NULL, when no registry was given.
 QString RegistryText(const QByteArray& registrySha256);
-// A null of a type, as the drivers want it bound.
-QVariant NullText();

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
@@ -12,13 +13,6 @@
 namespace {
 
 constexpr int kAttempts = 5;
-
-// SQLSTATEs after which PostgreSQL's transaction is worth running again: a deadlock, a
-// serialization failure, and a key that another import wrote first.
-bool WorthRetrying(const QString& state) {
-    return state == QLatin1String("40P01") || state == QLatin1String("40001") ||
-           state == QLatin1String("23505");
-}
 
 // A stable 64-bit number of a name, the same in every process and build, for PostgreSQL's
 // advisory locks.
@@ -41,7 +35,7 @@ struct Existing {
 
 // On a full tie the passport at hand wins: it is what the file holds now.
 bool IsNewer(const ImportItem& item, const Existing& stored) {
-    return std::tuple(item.input->storedUnixTime, item.modifiedMs, item.file) >=
+    return std::tuple(item.storedUnixTime, item.modifiedMs, item.file) >=
            std::tuple(stored.stored, stored.modifiedMs, stored.file);
 }
 
@@ -52,45 +46,30 @@ ToolProblem SameWork(const QString& text, const QString& otherFile) {
 }  // namespace
 
 struct WorkStore::Queries {
-    explicit Queries(const QSqlDatabase& database)
-        : selectWork(database),
-          insertWork(database),
-          insertSection(database),
-          insertPerson(database),
-          deleteSections(database),
-          deletePeople(database),
-          deleteWork(database),
-          deleteProblems(database),
-          deleteSameWork(database),
-          nextProblem(database),
-          insertProblem(database),
-          noteRegistry(database),
-          lock(database),
-          lockTwo(database) {}
-
-    QSqlQuery selectWork;
-    QSqlQuery insertWork;
-    QSqlQuery insertSection;
-    QSqlQuery insertPerson;
-    QSqlQuery deleteSections;
-    QSqlQuery deletePeople;
-    QSqlQuery deleteWork;
-    QSqlQuery deleteProblems;
-    QSqlQuery deleteSameWork;
-    QSqlQuery nextProblem;
-    QSqlQuery insertProblem;
-    QSqlQuery noteRegistry;
-    QSqlQuery lock;
-    QSqlQuery lockTwo;  // a work's and its file's, in one round trip
+    using Statement = std::unique_ptr<StoreStatement>;
+    Statement selectWork;
+    Statement insertWork;
+    Statement insertSection;
+    Statement insertPerson;
+    Statement deleteSections;
+    Statement deletePeople;
+    Statement deleteWork;
+    Statement deleteProblems;
+    Statement deleteSameWork;
+    Statement nextProblem;
+    Statement insertProblem;
+    Statement noteRegistry;
+    Statement lock;
+    Statement lockTwo;  // a work's and its file's, in one round trip
 };
 
 WorkStore::WorkStore(const DatabaseTarget& target, const QString& connectionName)
     : m_target(target),
       m_connectionName(connectionName),
       m_database(OpenDatabase(target, connectionName)),
-      m_queries(std::make_unique<Queries>(m_database)) {
+      m_queries(std::make_unique<Queries>()) {
     Queries& q = *m_queries;
-    const std::pair<QSqlQuery*, QString> statements[] = {
+    const std::pair<Queries::Statement*, QString> statements[] = {
         {&q.selectWork, QStringLiteral("SELECT work_key, file, stored, file_modified, "
                                        "source_sha256, registry_sha256 FROM works WHERE "
                                        "work_key = ? OR file = ?")},
@@ -116,9 +95,7 @@ WorkStore::WorkStore(const DatabaseTarget& target, const QString& connectionName
         if ((query == &q.lock || query == &q.lockTwo) && !m_target.IsPostgreSQL()) {
             continue;
         }
-        if (!query->prepare(statement)) {
-            throw DatabaseError{WithoutPassword(m_target, query->lastError().text())};
-        }
+        *query = PrepareStoreStatement(m_database, m_target, statement);
     }
 }
 
@@ -130,26 +107,17 @@ WorkStore::~WorkStore() {
 
 StoredItem WorkStore::Save(const ImportItem& item) {
     for (int attempt = 1;; ++attempt) {
-        m_retryable = false;
         try {
             Begin();
             StoredItem stored = Write(item);
             Commit();
             return stored;
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& error) {
             Rollback();
-            if (!m_retryable || attempt == kAttempts) {
+            if (!error.retryable || attempt == kAttempts) {
                 throw;
             }
         }
-    }
-}
-
-void WorkStore::Run(QSqlQuery& query) {
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        m_retryable = m_target.IsPostgreSQL() && WorthRetrying(error.nativeErrorCode());
-        throw DatabaseError{WithoutPassword(m_target, error.text())};
     }
 }
 
@@ -157,8 +125,8 @@ void WorkStore::Exec(const QString& statement) {
     QSqlQuery query(m_database);
     if (!query.exec(statement)) {
         const QSqlError error = query.lastError();
-        m_retryable = m_target.IsPostgreSQL() && WorthRetrying(error.nativeErrorCode());
-        throw DatabaseError{WithoutPassword(m_target, error.text())};
+        throw DatabaseError{WithoutPassword(m_target, error.text()),
+                            m_target.IsPostgreSQL() && WorthRetrying(error.nativeErrorCode())};
     }
 }
 
@@ -172,13 +140,14 @@ void WorkStore::Lock(const QStringList& names) {
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     // The select list is evaluated from left to right, so two locks keep their order.
-    QSqlQuery& query = numbers.size() == 2 ? m_queries->lockTwo : m_queries->lock;
+    const bool two = numbers.size() == 2;
+    StoreStatement& query = two ? *m_queries->lockTwo : *m_queries->lock;
     for (std::size_t i = 0; i < numbers.size();) {
-        for (int slot = 0; slot < (&query == &m_queries->lockTwo ? 2 : 1); ++slot) {
-            query.bindValue(slot, numbers[i++]);
+        for (int slot = 0; slot < (two ? 2 : 1); ++slot) {
+            query.Bind(slot, SqlValue::Integer(numbers[i++]));
         }
-        Run(query);
-        query.finish();
+        query.Run();
+        query.Finish();
     }
 }
 
@@ -207,22 +176,23 @@ StoredItem WorkStore::Write(const ImportItem& item) {
     }
     // The stored work of this key, and the works written from the file's earlier bytes, which are
     // gone from it now that it holds this passport.
-    q.selectWork.bindValue(0, item.workKey);
-    q.selectWork.bindValue(1, item.file);
-    Run(q.selectWork);
+    StoreStatement& select = *q.selectWork;
+    select.Bind(0, SqlValue::Text(item.workKey));
+    select.Bind(1, SqlValue::Text(item.file));
+    select.Run();
     std::optional<Existing> existing;
     QStringList earlier;
-    while (q.selectWork.next()) {
-        const QString key = q.selectWork.value(0).toString();
+    while (select.Next()) {
+        const QString key = select.Value(0).toString();
         if (key != item.workKey) {
             earlier << key;
             continue;
         }
-        existing = Existing{q.selectWork.value(1).toString(), q.selectWork.value(2).toLongLong(),
-                            q.selectWork.value(3).toLongLong(),
-                            q.selectWork.value(4).toString().toLatin1(), q.selectWork.value(5)};
+        existing = Existing{select.Value(1).toString(), select.Value(2).toLongLong(),
+                            select.Value(3).toLongLong(), select.Value(4).toString().toLatin1(),
+                            select.Value(5)};
     }
-    q.selectWork.finish();
+    select.Finish();
     for (const QString& key : earlier) {
         DeleteWork(key);
     }
@@ -235,9 +205,9 @@ StoredItem WorkStore::Write(const ImportItem& item) {
         // Its problems are found again here: the next import may take them as they are.
         if (existing->registrySha256.isNull() ||
             existing->registrySha256.toString().toLatin1() != item.registrySha256) {
-            q.noteRegistry.bindValue(0, RegistryText(item.registrySha256));
-            q.noteRegistry.bindValue(1, item.workKey);
-            Run(q.noteRegistry);
+            q.noteRegistry->Bind(0, SqlValue::Text(RegistryText(item.registrySha256)));
+            q.noteRegistry->Bind(1, SqlValue::Text(item.workKey));
+            q.noteRegistry->Run();
         }
     } else if (IsNewer(item, *existing)) {
         DeleteWork(item.workKey);
@@ -259,32 +229,25 @@ StoredItem WorkStore::Write(const ImportItem& item) {
 
 void WorkStore::WriteWork(const ImportItem& item) {
     Queries& q = *m_queries;
-    BindWork(q.insertWork, item);
-    Run(q.insertWork);
-    const PassportDocumentInput& input = *item.input;
-    int position = 0;
-    for (const int id : input.subjectIds) {
-        if (id != 0) {
-            BindSection(q.insertSection, item, ++position, id);
-            Run(q.insertSection);
-        }
+    q.insertWork->BindRow(item.rows.work);
+    q.insertWork->Run();
+    for (const SqlRow& section : item.rows.sections) {
+        q.insertSection->BindRow(section);
+        q.insertSection->Run();
     }
-    for (std::size_t i = 0; i < input.authors.size(); ++i) {
-        BindPerson(q.insertPerson, item, input.authors[i], false, int(i) + 1, false);
-        Run(q.insertPerson);
-    }
-    for (std::size_t i = 0; i < input.teachers.size(); ++i) {
-        BindPerson(q.insertPerson, item, input.teachers[i], true, int(i) + 1,
-                   int(i) == input.leaderIndex);
-        Run(q.insertPerson);
+    for (const SqlRow& person : item.rows.people) {
+        q.insertPerson->BindRow(person);
+        q.insertPerson->Run();
     }
 }
 
 void WorkStore::DeleteWork(const QString& workKey) {
     Queries& q = *m_queries;
-    for (QSqlQuery* query : {&q.deleteSections, &q.deletePeople, &q.deleteWork}) {
-        query->bindValue(0, workKey);
-        Run(*query);
+    const SqlValue key = SqlValue::Text(workKey);
+    for (StoreStatement* query :
+         {q.deleteSections.get(), q.deletePeople.get(), q.deleteWork.get()}) {
+        query->Bind(0, key);
+        query->Run();
     }
 }
 
@@ -292,16 +255,15 @@ void WorkStore::DeleteWork(const QString& workKey) {
 void WorkStore::WriteProblems(const QString& file, const QString& workKey,
                               const std::vector<ToolProblem>& problems) {
     Queries& q = *m_queries;
-    q.deleteProblems.bindValue(0, file);
-    Run(q.deleteProblems);
+    const SqlValue fileValue = SqlValue::Text(file);
+    q.deleteProblems->Bind(0, fileValue);
+    q.deleteProblems->Run();
     int position = 0;
     for (const ToolProblem& problem : problems) {
-        q.insertProblem.bindValue(0, file);
-        q.insertProblem.bindValue(1, ++position);
-        q.insertProblem.bindValue(2, workKey.isEmpty() ? NullText() : QVariant(workKey));
-        q.insertProblem.bindValue(3, problem.code);
-        q.insertProblem.bindValue(4, problem.detail);
-        Run(q.insertProblem);
+        InsertProblem(
+            fileValue, ++position,
+            workKey.isEmpty() ? SqlValue::Null(SqlValue::Type::Text) : SqlValue::Text(workKey),
+            problem);
     }
 }
 
@@ -313,19 +275,24 @@ void WorkStore::MarkDisplaced(const QString& file, const QString& workKey,
     if (m_target.IsPostgreSQL()) {
         Lock({QStringLiteral("file:") + file});
     }
-    q.deleteSameWork.bindValue(0, file);
-    Run(q.deleteSameWork);
-    q.nextProblem.bindValue(0, file);
-    Run(q.nextProblem);
-    const int position = q.nextProblem.next() ? q.nextProblem.value(0).toInt() : 1;
-    q.nextProblem.finish();
+    const SqlValue fileValue = SqlValue::Text(file);
+    q.deleteSameWork->Bind(0, fileValue);
+    q.deleteSameWork->Run();
+    q.nextProblem->Bind(0, fileValue);
+    q.nextProblem->Run();
+    const int position = q.nextProblem->Next() ? q.nextProblem->Value(0).toInt() : 1;
+    q.nextProblem->Finish();
     const ToolProblem problem = SameWork(
         QStringLiteral("в базе более новый паспорт той же работы (название и авторы): «%1»"),
         newerFile);
-    q.insertProblem.bindValue(0, file);
-    q.insertProblem.bindValue(1, position);
-    q.insertProblem.bindValue(2, workKey);
-    q.insertProblem.bindValue(3, problem.code);
-    q.insertProblem.bindValue(4, problem.detail);
-    Run(q.insertProblem);
+    InsertProblem(fileValue, position, SqlValue::Text(workKey), problem);
+}
+
+void WorkStore::InsertProblem(const SqlValue& file, int position, const SqlValue& workKey,
+                              const ToolProblem& problem) {
+    StoreStatement& insert = *m_queries->insertProblem;
+    const SqlRow row{file, SqlValue::Integer(position), workKey, SqlValue::Text(problem.code),
+                     SqlValue::Text(problem.detail)};
+    insert.BindRow(row);
+    insert.Run();
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 #include "DatabaseTarget.h"
 #include "ImportItem.h"
+#include "StoreStatement.h"
 
 // Writes walked files into the database, each whole inside one transaction: either one of its own
 // (Save) or one shared by several files (Begin, Write..., Commit). A work is thus in the database
@@ -34,10 +34,11 @@ public:
     void Commit();
     void Rollback();
 
+    const QSqlDatabase& Connection() const { return m_database; }
+
 private:
     struct Queries;
 
-    void Run(QSqlQuery& query);
     void Exec(const QString& statement);
     void Lock(const QStringList& names);
     void WriteWork(const ImportItem& item);
@@ -45,10 +46,11 @@ private:
     void WriteProblems(const QString& file, const QString& workKey,
                        const std::vector<ToolProblem>& problems);
     void MarkDisplaced(const QString& file, const QString& workKey, const QString& newerFile);
+    void InsertProblem(const SqlValue& file, int position, const SqlValue& workKey,
+                       const ToolProblem& problem);
 
     const DatabaseTarget& m_target;
     QString m_connectionName;
     QSqlDatabase m_database;
     std::unique_ptr<Queries> m_queries;
-    bool m_retryable = false;  // the last failure may pass when the transaction runs again
 };

@@ -1,0 +1,189 @@
+#include "StoreStatement.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <vector>
+
+#include "SqliteHandle.h"
+
+namespace {
+
+class QtStatement final : public StoreStatement {
+public:
+    QtStatement(const QSqlDatabase& database, const DatabaseTarget& target,
+                const QString& statement)
+        : m_target(target), m_query(database) {
+        if (!m_query.prepare(statement)) {
+            throw DatabaseError{WithoutPassword(m_target, m_query.lastError().text())};
+        }
+    }
+
+    void Bind(int index, const SqlValue& value) override {
+        m_query.bindValue(index, value.ToVariant());
+    }
+
+    void Run() override {
+        if (!m_query.exec()) {
+            const QSqlError error = m_query.lastError();
+            throw DatabaseError{WithoutPassword(m_target, error.text()),
+                                m_target.IsPostgreSQL() && WorthRetrying(error.nativeErrorCode())};
+        }
+    }
+
+    bool Next() override { return m_query.next(); }
+    QVariant Value(int column) const override { return m_query.value(column); }
+    void Finish() override { m_query.finish(); }
+
+private:
+    const DatabaseTarget& m_target;
+    QSqlQuery m_query;
+};
+
+class SqliteStatement final : public StoreStatement {
+public:
+    SqliteStatement(const QSqlDatabase& database, const QString& statement)
+        : m_database(SqliteHandle(database)) {
+        const QByteArray text = statement.toUtf8();
+        if (sqlite3_prepare_v3(m_database, text.constData(), int(text.size()),
+                               SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) != SQLITE_OK) {
+            throw Failure();
+        }
+        m_values.resize(std::size_t(sqlite3_bind_parameter_count(m_statement)));
+    }
+    ~SqliteStatement() override { sqlite3_finalize(m_statement); }
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    void Bind(int index, const SqlValue& value) override {
+        // The statement's own share of the value keeps its bytes alive until the next binding.
+        SqlValue& kept = m_values.at(std::size_t(index));
+        kept = value;
+        BindInPlace(index, kept);
+    }
+
+    void BindRow(const SqlRow& row) override {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            BindInPlace(int(i), row[i]);
+        }
+    }
+
+    void Run() override {
+        Reset();
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW) {
+            m_stepped = true;
+            m_rowWaiting = true;
+            return;
+        }
+        if (result != SQLITE_DONE) {
+            const DatabaseError failure = Failure();
+            sqlite3_reset(m_statement);
+            throw failure;
+        }
+        sqlite3_reset(m_statement);
+    }
+
+    bool Next() override {
+        if (m_rowWaiting) {
+            m_rowWaiting = false;
+            return true;
+        }
+        if (!m_stepped) {
+            return false;
+        }
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW) {
+            return true;
+        }
+        const DatabaseError failure = Failure();
+        Reset();
+        if (result != SQLITE_DONE) {
+            throw failure;
+        }
+        return false;
+    }
+
+    QVariant Value(int column) const override {
+        switch (sqlite3_column_type(m_statement, column)) {
+            case SQLITE_INTEGER:
+                return qint64(sqlite3_column_int64(m_statement, column));
+            case SQLITE_FLOAT:
+                return sqlite3_column_double(m_statement, column);
+            case SQLITE_TEXT:
+                return QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                    sqlite3_column_bytes(m_statement, column));
+            case SQLITE_BLOB:
+                return QByteArray(
+                    static_cast<const char*>(sqlite3_column_blob(m_statement, column)),
+                    sqlite3_column_bytes(m_statement, column));
+            default:
+                return {};
+        }
+    }
+
+    void Finish() override { Reset(); }
+
+private:
+    // SQLite reads the bytes where they are, when the statement runs.
+    void BindInPlace(int index, const SqlValue& value) {
+        Reset();
+        const int slot = index + 1;
+        int result = SQLITE_OK;
+        if (value.null) {
+            result = sqlite3_bind_null(m_statement, slot);
+        } else if (value.type == SqlValue::Type::Text) {
+            result =
+                sqlite3_bind_text64(m_statement, slot, value.bytes.constData(),
+                                    sqlite3_uint64(value.bytes.size()), SQLITE_STATIC, SQLITE_UTF8);
+        } else if (value.type == SqlValue::Type::Blob) {
+            result = sqlite3_bind_blob64(m_statement, slot, value.bytes.constData(),
+                                         sqlite3_uint64(value.bytes.size()), SQLITE_STATIC);
+        } else {
+            result = sqlite3_bind_int64(m_statement, slot, value.number);
+        }
+        if (result != SQLITE_OK) {
+            throw Failure();
+        }
+    }
+
+    DatabaseError Failure() const {
+        return DatabaseError{QString::fromUtf8(sqlite3_errmsg(m_database))};
+    }
+
+    void Reset() {
+        if (m_stepped) {
+            sqlite3_reset(m_statement);
+            m_stepped = false;
+            m_rowWaiting = false;
+        }
+    }
+
+    sqlite3* m_database;
+    sqlite3_stmt* m_statement = nullptr;
+    std::vector<SqlValue> m_values;
+    bool m_stepped = false;     // a query is under way: reset before binding or running again
+    bool m_rowWaiting = false;  // Run stepped onto the first row, which Next hands out
+};
+
+}  // namespace
+
+void StoreStatement::BindRow(const SqlRow& row) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        Bind(int(i), row[i]);
+    }
+}
+
+std::unique_ptr<StoreStatement> PrepareStoreStatement(const QSqlDatabase& database,
+                                                      const DatabaseTarget& target,
+                                                      const QString& statement) {
+    if (target.IsPostgreSQL()) {
+        return std::make_unique<QtStatement>(database, target, statement);
+    }
+    return std::make_unique<SqliteStatement>(database, statement);
+}
+
+bool WorthRetrying(const QString& state) {
+    return state == QLatin1String("40P01") || state == QLatin1String("40001") ||
+           state == QLatin1String("23505");
+}

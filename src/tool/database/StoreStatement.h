@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+#include "DatabaseTarget.h"
+#include "SqlValue.h"
+
+// A prepared statement of a store's connection. PostgreSQL's goes through Qt's driver. SQLite's
+// single writer carries every work of an import, so its statements go to SQLite itself, on the
+// connection Qt opened: the values are bound as they are, UTF-8 text and shared bytes, without
+// the copies and conversions of Qt's driver.
+class StoreStatement {
+public:
+    virtual ~StoreStatement() = default;
+
+    // Bind keeps a share of the value until the next binding. BindRow binds the row's values as
+    // they are, without keeping them: the row must live until Run has returned.
+    virtual void Bind(int index, const SqlValue& value) = 0;
+    virtual void BindRow(const SqlRow& row);
+    // Throws DatabaseError.
+    virtual void Run() = 0;
+    // The next row of a query that Run started; false after the last one.
+    virtual bool Next() = 0;
+    virtual QVariant Value(int column) const = 0;
+    // Ends the query before its last row.
+    virtual void Finish() = 0;
+};
+
+// Throws DatabaseError when the statement cannot be prepared.
+std::unique_ptr<StoreStatement> PrepareStoreStatement(const QSqlDatabase& database,
+                                                      const DatabaseTarget& target,
+                                                      const QString& statement);
+
+// SQLSTATEs after which PostgreSQL's transaction is worth running again: a deadlock, a
+// serialization failure, and a key that another import wrote first.
+bool WorthRetrying(const QString& state);
