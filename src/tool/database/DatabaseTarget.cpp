@@ -135,9 +135,10 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
         Execute(database, target, QStringLiteral("PRAGMA journal_mode = WAL"));
         Execute(database, target, QStringLiteral("PRAGMA synchronous = NORMAL"));
         Execute(database, target, QStringLiteral("PRAGMA wal_autocheckpoint = 20000"));
-        // 32 MB of pages (the default is 2 MB): a batch of works then finds the pages of the
-        // tables' indexes in memory instead of reading them back.
-        Execute(database, target, QStringLiteral("PRAGMA cache_size = -32768"));
+        // 48 MB of pages (the default is 2 MB): the indexes that lead with the work key are
+        // touched all over by every batch of works, and stay in memory until its commit instead
+        // of being written out and read back in the middle of it.
+        Execute(database, target, QStringLiteral("PRAGMA cache_size = -49152"));
         Execute(database, target, QStringLiteral("PRAGMA foreign_keys = ON"));
     }
     return database;

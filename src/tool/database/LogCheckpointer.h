@@ -19,7 +19,7 @@ struct sqlite3;
 // on, as SQLite itself would.
 class LogCheckpointer {
 public:
-    static constexpr qint64 kRestartBytes = 64 << 20;
+    static constexpr qint64 kRestartBytes = 128 << 20;
 
     // Takes the copying over from the writer's connection, on the writer's thread: the writer's
     // commits no longer copy, they wake this one. Throws DatabaseError.

@@ -21,7 +21,9 @@ struct Imported {
 };
 
 // Writes the files of one writer several to a transaction, so that the pages of the tables and
-// indexes they touch go into SQLite's log once for many works instead of once for each. A batch
+// indexes they touch go into SQLite's log once for many works instead of once for each: the
+// indexes that lead with the work key are touched all over by any few hundred works, so each
+// commit writes them whole, and fewer, larger batches write them fewer times. A batch
 // is committed after kMaxItems files or kMaxWait, whichever comes first, and its files are
 // handed on, in their order, only after the commit: none is told stored before it is. A batch that
 // the database refuses is rolled back and its files saved again one by one, each in a transaction
@@ -39,12 +41,12 @@ public:
     bool Failed() const { return m_failed; }
 
     // A batch is committed this long after it was opened, at its next file.
-    static constexpr std::chrono::milliseconds kMaxWait{200};
+    static constexpr std::chrono::milliseconds kMaxWait{500};
 
 private:
     void SaveOneByOne();
 
-    static constexpr std::size_t kMaxItems = 256;
+    static constexpr std::size_t kMaxItems = 512;
 
     WorkStore& m_store;
     LogCheckpointer* m_checkpointer;

@@ -33,7 +33,7 @@ public:
 private:
     void Run();
 
-    static constexpr std::size_t kMaxQueued = 256;
+    static constexpr std::size_t kMaxQueued = 128;
 
     const DatabaseTarget& m_target;
     mutable std::mutex m_mutex;
