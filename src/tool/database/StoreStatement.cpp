@@ -67,6 +67,15 @@ public:
         }
     }
 
+    void BindRows(const std::vector<SqlRow>& rows) override {
+        int index = 0;
+        for (const SqlRow& row : rows) {
+            for (const SqlValue& value : row) {
+                BindInPlace(index++, value);
+            }
+        }
+    }
+
     void Run() override {
         Reset();
         const int result = sqlite3_step(m_statement);
@@ -171,6 +180,15 @@ private:
 void StoreStatement::BindRow(const SqlRow& row) {
     for (std::size_t i = 0; i < row.size(); ++i) {
         Bind(int(i), row[i]);
+    }
+}
+
+void StoreStatement::BindRows(const std::vector<SqlRow>& rows) {
+    int index = 0;
+    for (const SqlRow& row : rows) {
+        for (const SqlValue& value : row) {
+            Bind(index++, value);
+        }
     }
 }
 

@@ -20,6 +20,8 @@ public:
     // they are, without keeping them: the row must live until Run has returned.
     virtual void Bind(int index, const SqlValue& value) = 0;
     virtual void BindRow(const SqlRow& row);
+    // Binds the rows one after another, as BindRow does, for a statement of several value groups.
+    virtual void BindRows(const std::vector<SqlRow>& rows);
     // Throws DatabaseError.
     virtual void Run() = 0;
     // The next row of a query that Run started; false after the last one.

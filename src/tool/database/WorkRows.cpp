@@ -1,5 +1,7 @@
 #include "WorkRows.h"
 
+#include <QStringList>
+
 #include "CodePages.h"
 #include "ImportItem.h"
 
@@ -96,16 +98,29 @@ QString InsertWorkStatement() {
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 }
 
-QString InsertSectionStatement() {
-    return QStringLiteral(
-        "INSERT INTO work_sections (work_key, position, section_id, title, language_russian, "
-        "language_english, language_german, language_other) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+namespace {
+
+// "VALUES (?, ...), (?, ...)": rows groups of columns placeholders.
+QString ValueGroups(int rows, int columns) {
+    QStringList marks(columns, QStringLiteral("?"));
+    const QString group = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral(" VALUES ") + QStringList(rows, group).join(QStringLiteral(", "));
 }
 
-QString InsertPersonStatement() {
+}  // namespace
+
+QString InsertSectionsStatement(int rows) {
     return QStringLiteral(
-        "INSERT INTO people (work_key, role, position, participant_id, surname, name, patronymic, "
-        "invoice) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+               "INSERT INTO work_sections (work_key, position, section_id, title, "
+               "language_russian, language_english, language_german, language_other)") +
+           ValueGroups(rows, 8);
+}
+
+QString InsertPeopleStatement(int rows) {
+    return QStringLiteral(
+               "INSERT INTO people (work_key, role, position, participant_id, surname, name, "
+               "patronymic, invoice)") +
+           ValueGroups(rows, 8);
 }
 
 WorkRows BuildWorkRows(const ImportItem& item, const PassportDocumentInput& input,

@@ -9,10 +9,11 @@ struct ImportItem;
 struct PassportDocumentInput;
 class QByteArray;
 
-// The statements that write one passport's rows, with ? for every value.
+// The statements that write one passport's rows, with ? for every value: its work, and its
+// sections and its people, so many rows at once.
 QString InsertWorkStatement();
-QString InsertSectionStatement();
-QString InsertPersonStatement();
+QString InsertSectionsStatement(int rows);
+QString InsertPeopleStatement(int rows);
 
 // A passport's rows for those statements, in their order of values: made where the passport is
 // read, written by whichever thread holds the database.

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 #include "WorkRows.h"
@@ -49,8 +50,9 @@ struct WorkStore::Queries {
     using Statement = std::unique_ptr<StoreStatement>;
     Statement selectWork;
     Statement insertWork;
-    Statement insertSection;
-    Statement insertPerson;
+    // By the number of rows they write at once.
+    std::map<std::size_t, Statement> insertSections;
+    std::map<std::size_t, Statement> insertPeople;
     Statement deleteSections;
     Statement deletePeople;
     Statement deleteWork;
@@ -76,8 +78,6 @@ WorkStore::WorkStore(const DatabaseTarget& target, const QString& connectionName
         {&q.noteRegistry,
          QStringLiteral("UPDATE works SET registry_sha256 = ? WHERE work_key = ?")},
         {&q.insertWork, InsertWorkStatement()},
-        {&q.insertSection, InsertSectionStatement()},
-        {&q.insertPerson, InsertPersonStatement()},
         {&q.deleteSections, QStringLiteral("DELETE FROM work_sections WHERE work_key = ?")},
         {&q.deletePeople, QStringLiteral("DELETE FROM people WHERE work_key = ?")},
         {&q.deleteWork, QStringLiteral("DELETE FROM works WHERE work_key = ?")},
@@ -231,13 +231,31 @@ void WorkStore::WriteWork(const ImportItem& item) {
     Queries& q = *m_queries;
     q.insertWork->BindRow(item.rows.work);
     q.insertWork->Run();
-    for (const SqlRow& section : item.rows.sections) {
-        q.insertSection->BindRow(section);
-        q.insertSection->Run();
+    InsertRows(q.insertSections, InsertSectionsStatement, item.rows.sections);
+    InsertRows(q.insertPeople, InsertPeopleStatement, item.rows.people);
+}
+
+// PostgreSQL takes all of a work's rows of a table in one round trip to the server. SQLite, in
+// this process, writes rows one by one faster than as one statement of many, which it gathers
+// first.
+void WorkStore::InsertRows(std::map<std::size_t, std::unique_ptr<StoreStatement>>& statements,
+                           QString (*statementFor)(int rows), const std::vector<SqlRow>& rows) {
+    if (rows.empty()) {
+        return;
     }
-    for (const SqlRow& person : item.rows.people) {
-        q.insertPerson->BindRow(person);
-        q.insertPerson->Run();
+    const std::size_t atOnce = m_target.IsPostgreSQL() ? rows.size() : 1;
+    std::unique_ptr<StoreStatement>& statement = statements[atOnce];
+    if (!statement) {
+        statement = PrepareStoreStatement(m_database, m_target, statementFor(int(atOnce)));
+    }
+    if (atOnce == rows.size()) {
+        statement->BindRows(rows);
+        statement->Run();
+        return;
+    }
+    for (const SqlRow& row : rows) {
+        statement->BindRow(row);
+        statement->Run();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 
 #include "DatabaseTarget.h"
@@ -42,6 +43,8 @@ private:
     void Exec(const QString& statement);
     void Lock(const QStringList& names);
     void WriteWork(const ImportItem& item);
+    void InsertRows(std::map<std::size_t, std::unique_ptr<StoreStatement>>& statements,
+                    QString (*statementFor)(int rows), const std::vector<SqlRow>& rows);
     void DeleteWork(const QString& workKey);
     void WriteProblems(const QString& file, const QString& workKey,
                        const std::vector<ToolProblem>& problems);
