@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -22,4 +24,17 @@ inline double MedianMicroseconds(int runs, const std::function<void()>& work) {
 // The same in milliseconds.
 inline double MedianMilliseconds(int runs, const std::function<void()>& work) {
     return MedianMicroseconds(runs, work) / 1000;
+}
+
+// Prints the targets a benchmark missed, or that it met them all; the exit code to give.
+inline int ReportTargets(const QStringList& missed) {
+    if (missed.isEmpty()) {
+        std::printf("all targets met\n");
+        return 0;
+    }
+    std::printf("targets MISSED:\n");
+    for (const QString& line : missed) {
+        std::printf("  %s\n", qPrintable(line));
+    }
+    return 1;
 }

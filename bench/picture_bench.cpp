@@ -27,6 +27,7 @@
 
 #include "AppError.h"
 #include "Base64.h"
+#include "BenchTiming.h"
 #include "SafeFiles.h"
 #include "picture/PictureCodec.h"
 
@@ -274,13 +275,5 @@ int main(int argc, char* argv[]) {
             c.memory.Median(), c.inProcess.Median());
         std::fflush(stdout);
     }
-    if (missed.isEmpty()) {
-        std::printf("all targets met\n");
-        return 0;
-    }
-    std::printf("targets MISSED:\n");
-    for (const QString& line : missed) {
-        std::printf("  %s\n", qPrintable(line));
-    }
-    return 1;
+    return ReportTargets(missed);
 }

@@ -124,13 +124,5 @@ int main(int argc, char* argv[]) {
                           .arg(kBaselineMemoryTargetMb);
         }
     }
-    if (missed.isEmpty()) {
-        std::printf("all targets met\n");
-        return 0;
-    }
-    std::printf("targets MISSED:\n");
-    for (const QString& line : missed) {
-        std::printf("  %s\n", qPrintable(line));
-    }
-    return 1;
+    return ReportTargets(missed);
 }
