@@ -66,14 +66,14 @@ DatabaseTarget ParsePostgreSqlUri(const QString& text) {
     return target;
 }
 
-void Execute(QSqlDatabase& database, const DatabaseTarget& target, const QString& statement) {
+}  // namespace
+
+void Execute(const QSqlDatabase& database, const DatabaseTarget& target, const QString& statement) {
     QSqlQuery query(database);
     if (!query.exec(statement)) {
         throw DatabaseError{WithoutPassword(target, query.lastError().text())};
     }
 }
-
-}  // namespace
 
 DatabaseTarget ParseDatabaseTarget(const QString& text) {
     if (text.startsWith(QLatin1String("postgresql://")) ||

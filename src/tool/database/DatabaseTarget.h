@@ -37,5 +37,8 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
 // ever repeats what it was given.
 QString WithoutPassword(const DatabaseTarget& target, QString text);
 
+// Runs a statement that returns nothing wanted. Throws DatabaseError.
+void Execute(const QSqlDatabase& database, const DatabaseTarget& target, const QString& statement);
+
 // Closes and forgets a connection opened by OpenDatabase.
 void CloseDatabase(const QString& connectionName);

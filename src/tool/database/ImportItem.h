@@ -2,10 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
 #include <vector>
 
-#include "PassportDocument.h"
 #include "ToolRead.h"
 #include "WorkRows.h"
 

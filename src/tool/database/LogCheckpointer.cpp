@@ -9,13 +9,6 @@
 
 namespace {
 
-void Execute(const QSqlDatabase& database, const QString& statement) {
-    QSqlQuery query(database);
-    if (!query.exec(statement)) {
-        throw DatabaseError{query.lastError().text()};
-    }
-}
-
 qint64 PageBytes(const QSqlDatabase& database) {
     QSqlQuery query(database);
     if (!query.exec(QStringLiteral("PRAGMA page_size")) || !query.next()) {
@@ -30,7 +23,7 @@ LogCheckpointer::LogCheckpointer(const DatabaseTarget& target, const QSqlDatabas
                                  qint64 restartBytes)
     : m_target(target), m_writer(SqliteHandle(writer)) {
     m_restartPages = std::max<qint64>(1, restartBytes / PageBytes(writer));
-    Execute(writer, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    Execute(writer, m_target, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     // In place of the automatic checkpoints' hook, which the pragma removed.
     sqlite3_wal_hook(m_writer, &LogCheckpointer::Committed, this);
     m_thread = std::thread([this] { Run(); });
@@ -68,28 +61,21 @@ void LogCheckpointer::BeforeTransaction() {
 void LogCheckpointer::Run() {
     const QString name = QStringLiteral("ewz-checkpoint");
     try {
-        QSqlDatabase database = OpenDatabase(m_target, name);
-        {
-            QSqlQuery query(database);
-            std::unique_lock lock(m_mutex);
-            for (;;) {
-                m_wake.wait(lock, [this] { return m_stopping || m_copiedCommits != m_commits; });
-                if (m_stopping) {
-                    break;
-                }
-                const int commits = m_commits;
-                lock.unlock();
-                // PASSIVE copies what it can without waiting for the writer or any reader.
-                if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))) {
-                    throw DatabaseError{query.lastError().text()};
-                }
-                query.finish();
-                lock.lock();
-                m_copiedCommits = commits;
-                m_copied.notify_all();
+        const QSqlDatabase database = OpenDatabase(m_target, name);
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || m_copiedCommits != m_commits; });
+            if (m_stopping) {
+                break;
             }
+            const int commits = m_commits;
+            lock.unlock();
+            // PASSIVE copies what it can without waiting for the writer or any reader.
+            Execute(database, m_target, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            lock.lock();
+            m_copiedCommits = commits;
+            m_copied.notify_all();
         }
-        database = QSqlDatabase();
     } catch (const DatabaseError&) {
         // The writer goes on without waiting; its connection copies the log as it closes.
         const std::lock_guard lock(m_mutex);

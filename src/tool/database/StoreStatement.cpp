@@ -8,6 +8,7 @@
 
 namespace {
 
+// PostgreSQL's statements.
 class QtStatement final : public StoreStatement {
 public:
     QtStatement(const QSqlDatabase& database, const DatabaseTarget& target,
@@ -26,7 +27,7 @@ public:
         if (!m_query.exec()) {
             const QSqlError error = m_query.lastError();
             throw DatabaseError{WithoutPassword(m_target, error.text()),
-                                m_target.IsPostgreSQL() && WorthRetrying(error.nativeErrorCode())};
+                                WorthRetrying(error.nativeErrorCode())};
         }
     }
 
@@ -61,21 +62,6 @@ public:
         BindInPlace(index, kept);
     }
 
-    void BindRow(const SqlRow& row) override {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            BindInPlace(int(i), row[i]);
-        }
-    }
-
-    void BindRows(const std::vector<SqlRow>& rows) override {
-        int index = 0;
-        for (const SqlRow& row : rows) {
-            for (const SqlValue& value : row) {
-                BindInPlace(index++, value);
-            }
-        }
-    }
-
     void Run() override {
         Reset();
         const int result = sqlite3_step(m_statement);
@@ -104,12 +90,13 @@ public:
         if (result == SQLITE_ROW) {
             return true;
         }
-        const DatabaseError failure = Failure();
-        Reset();
-        if (result != SQLITE_DONE) {
-            throw failure;
+        if (result == SQLITE_DONE) {
+            Reset();
+            return false;
         }
-        return false;
+        const DatabaseError failure = Failure();  // before the reset clears the message
+        Reset();
+        throw failure;
     }
 
     QVariant Value(int column) const override {
@@ -133,9 +120,9 @@ public:
 
     void Finish() override { Reset(); }
 
-private:
+protected:
     // SQLite reads the bytes where they are, when the statement runs.
-    void BindInPlace(int index, const SqlValue& value) {
+    void BindInPlace(int index, const SqlValue& value) override {
         Reset();
         const int slot = index + 1;
         int result = SQLITE_OK;
@@ -156,6 +143,7 @@ private:
         }
     }
 
+private:
     DatabaseError Failure() const {
         return DatabaseError{QString::fromUtf8(sqlite3_errmsg(m_database))};
     }
@@ -177,17 +165,11 @@ private:
 
 }  // namespace
 
-void StoreStatement::BindRow(const SqlRow& row) {
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        Bind(int(i), row[i]);
-    }
-}
-
-void StoreStatement::BindRows(const std::vector<SqlRow>& rows) {
+void StoreStatement::BindRows(std::span<const SqlRow> rows) {
     int index = 0;
     for (const SqlRow& row : rows) {
         for (const SqlValue& value : row) {
-            Bind(index++, value);
+            BindInPlace(index++, value);
         }
     }
 }

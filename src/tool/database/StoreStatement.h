@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <span>
 
 #include "DatabaseTarget.h"
 #include "SqlValue.h"
@@ -16,12 +17,12 @@ class StoreStatement {
 public:
     virtual ~StoreStatement() = default;
 
-    // Bind keeps a share of the value until the next binding. BindRow binds the row's values as
-    // they are, without keeping them: the row must live until Run has returned.
+    // Bind keeps a share of the value until the next binding. BindRows binds the rows' values
+    // one after another (for a statement of several value groups) as they are, without keeping
+    // them: the rows must live until Run has returned.
     virtual void Bind(int index, const SqlValue& value) = 0;
-    virtual void BindRow(const SqlRow& row);
-    // Binds the rows one after another, as BindRow does, for a statement of several value groups.
-    virtual void BindRows(const std::vector<SqlRow>& rows);
+    void BindRow(const SqlRow& row) { BindRows({&row, 1}); }
+    void BindRows(std::span<const SqlRow> rows);
     // Throws DatabaseError.
     virtual void Run() = 0;
     // The next row of a query that Run started; false after the last one.
@@ -29,6 +30,10 @@ public:
     virtual QVariant Value(int column) const = 0;
     // Ends the query before its last row.
     virtual void Finish() = 0;
+
+protected:
+    // Binds the value where it is; Qt's driver copies it anyway.
+    virtual void BindInPlace(int index, const SqlValue& value) { Bind(index, value); }
 };
 
 // Throws DatabaseError when the statement cannot be prepared.

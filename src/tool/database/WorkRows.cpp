@@ -11,6 +11,13 @@ QString RegistryText(const QByteArray& registrySha256) {
 
 namespace {
 
+// " VALUES (?, ...), (?, ...)": a group of placeholders for each of so many rows.
+QString ValueGroups(int rows, int columns) {
+    QStringList marks(columns, QStringLiteral("?"));
+    const QString group = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral(" VALUES ") + QStringList(rows, group).join(QStringLiteral(", "));
+}
+
 SqlValue TextOrNull(bool present, const QString& text) {
     return present ? SqlValue::Text(text) : SqlValue::Null(SqlValue::Type::Text);
 }
@@ -91,23 +98,13 @@ SqlRow PersonRow(const ImportItem& item, const ParticipantRecord& person, bool t
 
 QString InsertWorkStatement() {
     return QStringLiteral(
-        "INSERT INTO works (work_key, file, title, description, tech_request, manual, "
-        "post_index, post_address, phone, email, picture_present, picture, picture_width, "
-        "picture_height, picture_caption, notes, invoice_participant_id, school_year_id, stored, "
-        "file_modified, source_sha256, registry_sha256) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+               "INSERT INTO works (work_key, file, title, description, tech_request, manual, "
+               "post_index, post_address, phone, email, picture_present, picture, picture_width, "
+               "picture_height, picture_caption, notes, invoice_participant_id, school_year_id, "
+               "stored, "
+               "file_modified, source_sha256, registry_sha256)") +
+           ValueGroups(1, 22);
 }
-
-namespace {
-
-// "VALUES (?, ...), (?, ...)": rows groups of columns placeholders.
-QString ValueGroups(int rows, int columns) {
-    QStringList marks(columns, QStringLiteral("?"));
-    const QString group = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    return QStringLiteral(" VALUES ") + QStringList(rows, group).join(QStringLiteral(", "));
-}
-
-}  // namespace
 
 QString InsertSectionsStatement(int rows) {
     return QStringLiteral(

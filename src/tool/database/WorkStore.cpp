@@ -248,13 +248,8 @@ void WorkStore::InsertRows(std::map<std::size_t, std::unique_ptr<StoreStatement>
     if (!statement) {
         statement = PrepareStoreStatement(m_database, m_target, statementFor(int(atOnce)));
     }
-    if (atOnce == rows.size()) {
-        statement->BindRows(rows);
-        statement->Run();
-        return;
-    }
-    for (const SqlRow& row : rows) {
-        statement->BindRow(row);
+    for (std::size_t first = 0; first < rows.size(); first += atOnce) {
+        statement->BindRows(std::span(rows).subspan(first, atOnce));
         statement->Run();
     }
 }

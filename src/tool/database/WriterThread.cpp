@@ -70,7 +70,6 @@ void WriterThread::Run() {
         store = std::make_unique<WorkStore>(m_target, QStringLiteral("ewz-import"));
         checkpointer = std::make_unique<LogCheckpointer>(m_target, store->Connection());
     } catch (const DatabaseError&) {
-        checkpointer.reset();
         store.reset();
         const std::lock_guard lock(m_mutex);
         m_openFailure = std::current_exception();
