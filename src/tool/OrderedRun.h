@@ -25,10 +25,11 @@ public:
 
     // windowPerThread: batches each thread may be ahead of consume. A wide window keeps the
     // threads busy when one of them is held up (on a busy machine, by the scheduler); results that
-    // are large (pages) want a narrow one.
+    // are large (pages) want a narrow one. maxThreads, when above 0, caps the threads, one per core
+    // otherwise.
     static void Run(PassportFiles& files, const Work& work, const Consume& consume,
-                    int windowPerThread = kSmallResultsWindow) {
-        OrderedRun run(files, work, windowPerThread);
+                    int windowPerThread = kSmallResultsWindow, unsigned maxThreads = 0) {
+        OrderedRun run(files, work, windowPerThread, maxThreads);
         run.ConsumeAll(consume);
     }
 
@@ -44,12 +45,15 @@ private:
     };
     using Batch = std::vector<Done>;
 
-    OrderedRun(PassportFiles& files, const Work& work, int windowPerThread)
+    OrderedRun(PassportFiles& files, const Work& work, int windowPerThread, unsigned maxThreads)
         : m_files(files), m_work(work) {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        m_window = std::int64_t(cores) * std::max(1, windowPerThread);
-        m_workers.reserve(cores);
-        for (unsigned i = 0; i < cores; ++i) {
+        unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+        if (maxThreads > 0) {
+            threads = std::min(threads, maxThreads);
+        }
+        m_window = std::int64_t(threads) * std::max(1, windowPerThread);
+        m_workers.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) {
             m_workers.emplace_back([this] { WorkLoop(); });
         }
     }

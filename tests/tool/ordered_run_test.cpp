@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "OrderedRun.h"
@@ -27,7 +29,8 @@ class OrderedRunTest : public QObject {
     }
 
     // Runs over count paths; every 37th path is slow, so that batches finish out of order.
-    static void RunOver(qsizetype count, int windowPerThread) {
+    // maxThreads as OrderedRun takes it: 0 for one thread per core.
+    static void RunOver(qsizetype count, int windowPerThread, unsigned maxThreads = 0) {
         const QStringList paths = SyntheticPaths(count);
         PassportFiles files(paths);
         std::atomic<qsizetype> started{0};
@@ -35,7 +38,13 @@ class OrderedRunTest : public QObject {
         std::atomic<qsizetype> mostAhead{0};
         qsizetype next = 0;
         bool inOrder = true;
+        std::mutex threadsMutex;
+        std::set<std::thread::id> threads;
         const auto work = [&](const WalkedPath& walked) {
+            {
+                const std::lock_guard lock(threadsMutex);
+                threads.insert(std::this_thread::get_id());
+            }
             const qsizetype ahead = ++started - consumed.load();
             qsizetype seen = mostAhead.load();
             while (ahead > seen && !mostAhead.compare_exchange_weak(seen, ahead)) {
@@ -57,12 +66,19 @@ class OrderedRunTest : public QObject {
                 ++next;
                 ++consumed;
             },
-            windowPerThread);
+            windowPerThread, maxThreads);
         QVERIFY2(inOrder, "a path came back out of walk order");
         QCOMPARE(next, count);
+        qsizetype allowedThreads = std::max(1u, std::thread::hardware_concurrency());
+        if (maxThreads > 0) {
+            allowedThreads = std::min(allowedThreads, qsizetype(maxThreads));
+        }
+        QVERIFY2(qsizetype(threads.size()) <= allowedThreads,
+                 qPrintable(QStringLiteral("%1 threads worked, at most %2 allowed")
+                                .arg(threads.size())
+                                .arg(allowedThreads)));
         // Workers run at most a window of batches ahead of the consumer, and the one it is on.
-        const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
-        const qsizetype bound = (cores * windowPerThread + 1) * qsizetype(Run::kBatch);
+        const qsizetype bound = (allowedThreads * windowPerThread + 1) * qsizetype(Run::kBatch);
         QVERIFY2(mostAhead.load() <= bound,
                  qPrintable(QStringLiteral("%1 paths in flight, at most %2 allowed")
                                 .arg(mostAhead.load())
@@ -83,20 +99,27 @@ private Q_SLOTS:
     void keepsOrderAndItsWindowOverThousandsOfPaths_data() {
         QTest::addColumn<qsizetype>("count");
         QTest::addColumn<int>("window");
+        QTest::addColumn<unsigned>("maxThreads");
         const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
         const qsizetype fullWindow = cores * Run::kLargeResultsWindow * qsizetype(Run::kBatch);
         // Around the length that just fills the window, then far past it.
         for (const qsizetype count : {fullWindow - 1, fullWindow, fullWindow + 1}) {
             QTest::addRow("%lld paths, narrow window", qlonglong(count))
-                << count << Run::kLargeResultsWindow;
+                << count << Run::kLargeResultsWindow << 0u;
         }
-        QTest::addRow("5000 paths, narrow window") << qsizetype(5000) << Run::kLargeResultsWindow;
-        QTest::addRow("20000 paths, wide window") << qsizetype(20000) << Run::kSmallResultsWindow;
+        QTest::addRow("5000 paths, narrow window")
+            << qsizetype(5000) << Run::kLargeResultsWindow << 0u;
+        QTest::addRow("20000 paths, wide window")
+            << qsizetype(20000) << Run::kSmallResultsWindow << 0u;
+        // As the PostgreSQL import caps its connections: fewer threads, and a window to match.
+        QTest::addRow("5000 paths, two threads")
+            << qsizetype(5000) << Run::kLargeResultsWindow << 2u;
     }
     void keepsOrderAndItsWindowOverThousandsOfPaths() {
         QFETCH(qsizetype, count);
         QFETCH(int, window);
-        RunOver(count, window);
+        QFETCH(unsigned, maxThreads);
+        RunOver(count, window, maxThreads);
     }
 };
 

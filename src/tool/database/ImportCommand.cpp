@@ -23,6 +23,11 @@
 
 namespace {
 
+// Each reading thread writes to PostgreSQL through a connection of its own. A server takes 100
+// connections unless told otherwise, and several members of the committee may import at once: on a
+// machine of many cores one import alone would fill it, and the next would be refused.
+constexpr unsigned kMaxPostgreSqlConnections = 16;
+
 struct Counts {
     int added = 0;
     int replaced = 0;
@@ -104,7 +109,8 @@ public:
                     finish(imported);
                 }
             },
-            OrderedRun<Imported>::kLargeResultsWindow);
+            OrderedRun<Imported>::kLargeResultsWindow,
+            m_target.IsPostgreSQL() ? kMaxPostgreSqlConnections : 0);
         if (writer) {
             writer->Finish();
             reportWritten();
