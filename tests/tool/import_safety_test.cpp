@@ -39,6 +39,8 @@ private:
 namespace {
 
 constexpr int kPassports = 600;
+// Far beyond what the concurrent imports take on a slow machine under ThreadSanitizer (30 s).
+constexpr qint64 kStalledAfterMs = 150000;
 
 // Works whose rows are not whole: each passport here has one section, one author and two teachers.
 const QString kHalfWorks = QStringLiteral(
@@ -128,10 +130,39 @@ void ImportSafetyTest::concurrentImportsIntoOnePostgreSql() {
         process->setWorkingDirectory(m_folder.path());
         process->start(QStringLiteral(VELMORA_EWZ_PATH), ImportArguments(database));
     }
+    // Both are waited for together, so that neither stops on a full pipe while the other is
+    // waited for; a stalled pair is shown with what the server's connections were doing.
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray errs[2];
+    while (first.state() != QProcess::NotRunning || second.state() != QProcess::NotRunning) {
+        int i = 0;
+        for (QProcess* process : {&first, &second}) {
+            process->waitForFinished(50);
+            errs[i++] += process->readAllStandardError();
+        }
+        if (waited.elapsed() > kStalledAfterMs) {
+            const QStringList activity =
+                Rows(database,
+                     QStringLiteral("SELECT pid, state, wait_event_type, wait_event, query "
+                                    "FROM pg_stat_activity WHERE datname = current_database()"));
+            first.kill();
+            second.kill();
+            first.waitForFinished();
+            second.waitForFinished();
+            QFAIL(qPrintable(QStringLiteral("the imports still ran after %1 ms; the server's "
+                                            "connections:\n%2\nfirst: %3\nsecond: %4")
+                                 .arg(kStalledAfterMs)
+                                 .arg(activity.join(QLatin1Char('\n')),
+                                      QString::fromUtf8(errs[0] + first.readAllStandardError()),
+                                      QString::fromUtf8(errs[1] + second.readAllStandardError()))));
+        }
+    }
+    qInfo("both imports ended after %lld ms", qlonglong(waited.elapsed()));
     int added = 0;
+    int i = 0;
     for (QProcess* process : {&first, &second}) {
-        QVERIFY(process->waitForFinished(120000));
-        const QByteArray err = process->readAllStandardError();
+        const QByteArray err = errs[i++] + process->readAllStandardError();
         QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0,
                  err.constData());
         const qsizetype at = err.indexOf("добавлено работ: ");
