@@ -23,6 +23,22 @@ inline QString Shown(const QString& path) {
 // Where its error stream goes: apart, or into `out`, interleaved as printed.
 enum class EwzStreams { Separate, Merged };
 
+// Starts ewz; false when it could not be started. A child that has not reached ewz within half a
+// minute is stuck between fork and exec: the test programs built with ThreadSanitizer have more
+// than one thread, and the child's copy of the sanitizer's locks can be held by a thread that it
+// does not have. Such a child is killed and started again.
+inline bool StartEwz(QProcess& process, const QStringList& arguments) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        process.start(QStringLiteral(VELMORA_EWZ_PATH), arguments);
+        if (process.waitForStarted(30000)) {
+            return true;
+        }
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return false;
+}
+
 // A run still going after the timeout is ended and counts as one that crashed.
 inline EwzRun RunEwz(const QStringList& arguments, const QString& workingFolder = QString(),
                      const QByteArray& input = QByteArray(),
@@ -35,8 +51,7 @@ inline EwzRun RunEwz(const QStringList& arguments, const QString& workingFolder 
     if (streams == EwzStreams::Merged) {
         process.setProcessChannelMode(QProcess::MergedChannels);
     }
-    process.start(QStringLiteral(VELMORA_EWZ_PATH), arguments);
-    if (!process.waitForStarted()) {
+    if (!StartEwz(process, arguments)) {
         return {};
     }
     process.write(input);

@@ -93,8 +93,7 @@ void ImportSafetyTest::killedImportLeavesNoHalfWork() {
              0);
     QProcess process;
     process.setWorkingDirectory(m_folder.path());
-    process.start(QStringLiteral(VELMORA_EWZ_PATH), ImportArguments(database));
-    QVERIFY(process.waitForStarted());
+    QVERIFY(StartEwz(process, ImportArguments(database)));
     QElapsedTimer waited;
     waited.start();
     int imported = 0;
@@ -128,7 +127,7 @@ void ImportSafetyTest::concurrentImportsIntoOnePostgreSql() {
     QProcess second;
     for (QProcess* process : {&first, &second}) {
         process->setWorkingDirectory(m_folder.path());
-        process->start(QStringLiteral(VELMORA_EWZ_PATH), ImportArguments(database));
+        QVERIFY(StartEwz(*process, ImportArguments(database)));
     }
     // Both are waited for together, so that neither stops on a full pipe while the other is
     // waited for; a stalled pair is shown with what the server's connections were doing.
