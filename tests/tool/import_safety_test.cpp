@@ -39,7 +39,7 @@ private:
 namespace {
 
 constexpr int kPassports = 600;
-// Far beyond what the concurrent imports take on a slow machine under ThreadSanitizer (30 s).
+// Far beyond what the concurrent imports take under ThreadSanitizer, also on two busy cores (2 s).
 constexpr qint64 kStalledAfterMs = 150000;
 
 // Works whose rows are not whole: each passport here has one section, one author and two teachers.
