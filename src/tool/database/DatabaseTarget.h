@@ -28,6 +28,9 @@ DatabaseTarget ParseDatabaseTarget(const QString& text);
 struct DatabaseError {
     QString message;
     bool retryable = false;  // the transaction may pass when it runs again
+    // The database refused what one passport holds (a character its encoding lacks, a value too
+    // large): that file fails, the import goes on with the others.
+    bool refusedContent = false;
 };
 
 // Opens a connection of the calling thread under connectionName. Throws DatabaseError.
