@@ -125,7 +125,7 @@ void ImportCommandTest::readBackValueForValue() {
                      QStringLiteral("teacher | 2 | 555-000-105 | Сидорова | Мария | "
                                     "Ильинична | 1")}));
     QCOMPARE(Rows(database, QStringLiteral("SELECT version FROM schema_version")),
-             QStringList{QStringLiteral("2")});
+             QStringList{QString::number(3)});
 
     // The tables written from the database are those written from the files.
     const QStringList tables{QStringLiteral("--works"), QStringLiteral("w.csv"),

@@ -74,8 +74,18 @@ void WorkBatch::SaveOneByOne() {
             imported.stored = m_store.Save(imported.item);
             imported.saved = true;
         } catch (const DatabaseError& error) {
-            imported.failure = error.message;
-            m_failed = true;
+            if (!error.refusedContent) {
+                imported.failure = error.message;
+                m_failed = true;
+                continue;
+            }
+            // What this passport holds is refused: it fails alone, the others go on.
+            imported.refused = error.message;
+            try {
+                imported.stored.problems = m_store.SaveRefused(imported.item, error.message);
+            } catch (const DatabaseError&) {
+                imported.stored.problems = imported.item.problems;
+            }
         }
     }
 }

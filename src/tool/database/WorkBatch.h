@@ -15,7 +15,8 @@ class WorkStore;
 struct Imported {
     ImportItem item;
     StoredItem stored;
-    QString failure;  // the database's message when it refused the work
+    QString failure;  // the database's message when it stopped taking works
+    QString refused;  // its message when it refused this passport alone
     bool saved = false;
     bool known = false;  // the stored file's very bytes, taken as stored without reading them
 };
@@ -27,7 +28,8 @@ struct Imported {
 // is committed after kMaxItems files or kMaxWait, whichever comes first, and its files are
 // handed on, in their order, only after the commit: none is told stored before it is. A batch that
 // the database refuses is rolled back and its files saved again one by one, each in a transaction
-// of its own; the first of them that fails stops the writing.
+// of its own: a passport refused for what it holds fails alone, any other failure stops the
+// writing.
 class WorkBatch {
 public:
     using Done = std::function<void(Imported&)>;

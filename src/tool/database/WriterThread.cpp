@@ -5,8 +5,8 @@
 #include "LogCheckpointer.h"
 #include "WorkStore.h"
 
-WriterThread::WriterThread(const DatabaseTarget& target)
-    : m_target(target), m_thread([this] { Run(); }) {
+WriterThread::WriterThread(const DatabaseTarget& target, RunFiles* run)
+    : m_target(target), m_run(run), m_thread([this] { Run(); }) {
     std::unique_lock lock(m_mutex);
     m_roomFreed.wait(lock, [this] { return m_opened || m_openFailure; });
     if (m_openFailure) {
@@ -67,7 +67,7 @@ void WriterThread::Run() {
     std::unique_ptr<WorkStore> store;
     std::unique_ptr<LogCheckpointer> checkpointer;
     try {
-        store = std::make_unique<WorkStore>(m_target, QStringLiteral("ewz-import"));
+        store = std::make_unique<WorkStore>(m_target, QStringLiteral("ewz-import"), m_run);
         checkpointer = std::make_unique<LogCheckpointer>(m_target, store->Connection());
     } catch (const DatabaseError&) {
         store.reset();

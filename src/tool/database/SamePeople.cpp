@@ -1,0 +1,48 @@
+#include "SamePeople.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "CrossChecks.h"
+
+WorkStore::SamePeople FindSamePeople(const QSqlDatabase& database, const DatabaseTarget& target) {
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    // The authors, then the teachers, of each work, in their order in the passport.
+    if (!query.exec(QStringLiteral(
+            "SELECT w.file_path, w.file, w.work_key, p.participant_id, p.surname, p.name, "
+            "p.patronymic FROM people p JOIN works w ON w.work_key = p.work_key WHERE w.file_path "
+            "IS NOT NULL ORDER BY w.file_path, p.role, p.position"))) {
+        throw DatabaseError{WithoutPassword(target, query.lastError().text())};
+    }
+    struct StoredWork {
+        QString filePath;
+        QString file;
+        QString workKey;
+        CrossChecks::Names names;
+    };
+    std::vector<StoredWork> works;
+    while (query.next()) {
+        const QString filePath = query.value(0).toString();
+        if (works.empty() || works.back().filePath != filePath) {
+            works.push_back({filePath, query.value(1).toString(), query.value(2).toString(), {}});
+        }
+        works.back().names.push_back(CrossChecks::PersonOf(
+            query.value(3).toString(),
+            {query.value(4).toString(), query.value(5).toString(), query.value(6).toString()}));
+    }
+    CrossChecks checks;
+    for (std::size_t i = 0; i < works.size(); ++i) {
+        // Every stored work is another: no same-work among them.
+        checks.Add(int(i), CrossChecks::KeysOfNames(works[i].names, quint64(i)));
+    }
+    const auto problems = checks.Problems([&](int file) { return works[std::size_t(file)].file; },
+                                          [&](int file) { return works[std::size_t(file)].names; });
+    WorkStore::SamePeople found;
+    for (const auto& [file, list] : problems) {
+        const StoredWork& work = works[std::size_t(file)];
+        found[work.filePath] = {work.file, work.workKey, list};
+    }
+    return found;
+}
