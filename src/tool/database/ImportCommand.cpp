@@ -119,8 +119,8 @@ public:
     }
 
 private:
-    Imported ReadInFull(const WalkedPath& walked) {
-        Imported imported{PrepareImportItem(walked, m_registry), {}, {}, {}, false, false};
+    Imported ReadInFull(const WalkedPath& walked, const QString& shown = QString()) {
+        Imported imported{PrepareImportItem(walked, m_registry, shown), {}, {}, {}, false, false};
         if (!imported.item.workKey.isEmpty()) {
             m_known.Claim(imported.item.workKey);
         }
@@ -251,11 +251,11 @@ private:
     }
 
     bool SettleWork(WorkStore& store, ImportReport& report, const QString& key) {
-        QStringList candidates;
+        std::vector<std::pair<QString, QString>> candidates;  // stored path, name
         {
             QSqlQuery query(store.Connection());
             query.prepare(
-                QStringLiteral("SELECT file_path FROM files WHERE work_key = ? ORDER BY "
+                QStringLiteral("SELECT file_path, file FROM files WHERE work_key = ? ORDER BY "
                                "stored DESC, clean DESC, file_modified DESC, file_path "
                                "DESC"));
             query.addBindValue(key);
@@ -263,11 +263,12 @@ private:
                 throw DatabaseError{WithoutPassword(m_target, query.lastError().text())};
             }
             while (query.next()) {
-                candidates << query.value(0).toString();
+                candidates.emplace_back(query.value(0).toString(), query.value(1).toString());
             }
         }
-        for (const QString& candidate : candidates) {
-            Imported imported = ReadInFull(WalkedPath{PathOfStoredFile(candidate), QString()});
+        for (const auto& [candidate, file] : candidates) {
+            Imported imported =
+                ReadInFull(WalkedPath{PathOfStoredFile(candidate), QString()}, file);
             if (imported.item.workKey.isEmpty() || imported.item.filePath != candidate) {
                 continue;  // gone or unreadable: the next one
             }

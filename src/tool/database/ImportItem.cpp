@@ -47,9 +47,10 @@ bool FileStillHas(const QString& path, qint64 modifiedMs, const QByteArray& sha2
     return StampOf(path).second == modifiedMs && FileSha256(path) == sha256;
 }
 
-ImportItem PrepareImportItem(const WalkedPath& walked, const Registry* registry) {
+ImportItem PrepareImportItem(const WalkedPath& walked, const Registry* registry,
+                             const QString& shown) {
     ImportItem item;
-    item.file = ShownFileName(walked.path);
+    item.file = shown.isEmpty() ? ShownFileName(walked.path) : shown;
     item.filePath = StoredFilePath(walked.path);
     item.registrySha256 = registry ? registry->Sha256() : QByteArray();
     // The digest must be of the bytes the reader judged: a file that changes meanwhile (its size

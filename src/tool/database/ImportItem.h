@@ -57,5 +57,7 @@ class Registry;
 // its stored row says of it is then true still. Safe on any thread.
 bool FileStillHas(const QString& path, qint64 modifiedMs, const QByteArray& sha256);
 
-// Reads and checks a walked file for the import; safe on any thread.
-ImportItem PrepareImportItem(const WalkedPath& walked, const Registry* registry);
+// Reads and checks a walked file for the import; safe on any thread. shown, when given, is the
+// name the file goes by (a stored file read again keeps the name it was imported under).
+ImportItem PrepareImportItem(const WalkedPath& walked, const Registry* registry,
+                             const QString& shown = QString());

@@ -26,8 +26,10 @@ public:
     void Run() override {
         if (!m_query.exec()) {
             const QSqlError error = m_query.lastError();
+            // Class 22 is a value the database cannot take: a character its encoding lacks.
             throw DatabaseError{WithoutPassword(m_target, error.text()),
-                                WorthRetrying(error.nativeErrorCode())};
+                                WorthRetrying(error.nativeErrorCode()),
+                                error.nativeErrorCode().startsWith(QLatin1String("22"))};
         }
     }
 
