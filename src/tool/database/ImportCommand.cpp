@@ -194,6 +194,11 @@ private:
     void Settle(ImportReport& report) {
         try {
             WorkStore store(m_target, QStringLiteral("ewz-settle"), &m_files);
+            if (!m_target.IsPostgreSQL()) {
+                // SQLite sorts and groups in memory up to its cache size; the writer's large
+                // cache would let these few queries take tens of megabytes.
+                Execute(store.Connection(), m_target, QStringLiteral("PRAGMA cache_size = -2048"));
+            }
             SettleMissing(store, report);
             SettleWorksWithoutFile(store, report);
             const std::vector<ChangedFile> changed =

@@ -83,7 +83,9 @@ const QString kProblemsStatement = QStringLiteral(
     "PRIMARY KEY (file_path, position))");
 
 const QStringList kLaterIndexes = {
-    QStringLiteral("CREATE INDEX works_file_path ON works (file_path)"),
+    // It holds what the import asks of a work's file, so that it never reads the works' rows,
+    // pictures and all, to find it.
+    QStringLiteral("CREATE INDEX works_file_path ON works (file_path, work_key)"),
     QStringLiteral("CREATE INDEX files_work ON files (work_key)"),
     QStringLiteral("CREATE INDEX problems_work ON problems (work_key)"),
     QStringLiteral("CREATE INDEX problems_code ON problems (code)"),
