@@ -37,7 +37,7 @@ void Progress::Step() {
     }
     m_lastDrawn = now;
     m_drawn = true;
-    Print(stderr, QStringLiteral("\r%1 файлов: %2").arg(m_verb).arg(m_count));
+    Print(stderr, QStringLiteral("\r%1 файлов: %2").arg(m_verb, QString::number(m_count)));
     std::fflush(stderr);
 }
 
