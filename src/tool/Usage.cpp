@@ -37,7 +37,8 @@ std::optional<QString> CommandHelpText(const QString& command) {
             "(XXX-XXX-XXX, nine digits, or digits with spaces) and prints their stored form,\n"
             "exactly as the passport program judges an identifier typed into its dialog.\n"
             "A value \"-\" reads one value per line from standard input, skipping blank lines.\n"
-            "Each value gives one line, in order. Exit code: 0 when every value passed, 1 when\n"
+            "Each value gives one line, in order; a refused value is named as typed, with its\n"
+            "line when read from standard input. Exit code: 0 when every value passed, 1 when\n"
             "any failed, 2 on a usage error.\n");
     }
     if (command == QLatin1String("picture")) {
