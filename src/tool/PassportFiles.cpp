@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FileTree.h"
+#include "Progress.h"
 #include "SafeFiles.h"
 #include "SaveChecks.h"
 
@@ -38,6 +39,7 @@ bool MayBeMisnamedPassport(const QString& name) {
 }
 
 PassportFiles::PassportFiles(QStringList paths) : m_paths(std::move(paths)) {
+    Progress::WalkStarted();
     for (const QString& path : m_paths) {
         if (NodeAt(path, true).kind == NodeKind::Folder) {
             const QString resolved = ResolvedPath(path);
@@ -127,6 +129,15 @@ std::optional<WalkedPath> PassportFiles::NextInFolder(Folder& folder) {
     return WalkedPath{path, node.kind == NodeKind::Missing ? node.error : QString()};
 }
 
+std::optional<WalkedPath> PassportFiles::Given(std::optional<WalkedPath> entry) {
+    if (entry) {
+        ++m_given;
+    } else {
+        Progress::WalkEnded(m_given);
+    }
+    return entry;
+}
+
 std::optional<WalkedPath> PassportFiles::Next() {
     for (;;) {
         while (!m_folders.empty()) {
@@ -136,26 +147,26 @@ std::optional<WalkedPath> PassportFiles::Next() {
                 continue;
             }
             if (std::optional<WalkedPath> found = NextInFolder(folder)) {
-                return found;
+                return Given(std::move(found));
             }
         }
         if (m_nextPath == m_paths.size()) {
-            return std::nullopt;
+            return Given(std::nullopt);
         }
         const QString path = m_paths[m_nextPath++];
         const FileNode node = NodeAt(path, true);
         if (node.kind == NodeKind::Folder) {
             if (std::optional<WalkedPath> refused = EnterFolder(path, node)) {
-                return refused;
+                return Given(std::move(refused));
             }
             continue;
         }
         if (node.kind == NodeKind::Missing) {
-            return WalkedPath{path, node.error};
+            return Given(WalkedPath{path, node.error});
         }
         // A file named on the command line is read whatever its name, once.
         if (FirstVisit(node, m_visitedFiles)) {
-            return WalkedPath{path, {}};
+            return Given(WalkedPath{path, {}});
         }
     }
 }

@@ -53,8 +53,12 @@ private:
     // Whether the node is reached for the first time; remembers it.
     bool FirstVisit(const FileNode& node, std::set<Identity>& visited);
 
+    // The entry given by Next, counted for the progress line.
+    std::optional<WalkedPath> Given(std::optional<WalkedPath> entry);
+
     QStringList m_paths;
     qsizetype m_nextPath = 0;
+    long long m_given = 0;
     std::vector<Root> m_roots;
     std::vector<Folder> m_folders;  // the folders being walked, outermost first
     std::set<Identity> m_visitedFolders;
