@@ -144,7 +144,7 @@ int ParticipantGroup::RowOf(const QString& id) const {
 }
 
 void ParticipantGroup::ShowCount() {
-    setTitle(QStringLiteral("%1 (%2)").arg(m_role.title).arg(Count()));
+    setTitle(QStringLiteral("%1 (%2)").arg(m_role.title, QString::number(Count())));
 }
 
 void ParticipantGroup::AddClick() {
