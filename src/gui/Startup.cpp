@@ -17,7 +17,8 @@
 PassportForms CreatePassportForms(Platform& platform) {
     PassportForms forms;
     forms.Pasport = std::make_unique<TPasport>(platform);
-    AttachSpelling(forms.Pasport.get());
+    AttachSpelling(forms.Pasport.get(),
+                   {forms.Pasport->SpelledLines(), forms.Pasport->SpelledMemos()});
     forms.Subjects = new TSubjects(forms.Pasport.get());
     forms.Form1 = new TForm1(forms.Pasport.get());
     forms.Pasport->AttachDialogs(forms.Subjects, forms.Form1);

@@ -79,12 +79,12 @@ void PrintText(const Findings& findings) {
         }
     }
     const std::size_t files = findings.paths.Count();
-    Print(stdout, QStringLiteral("Проверено файлов: %1; без замечаний: %2; с замечаниями: %3; "
-                                 "замечаний всего: %4.\n")
-                      .arg(files)
-                      .arg(files - findings.problems.size())
-                      .arg(findings.problems.size())
-                      .arg(findings.ProblemCount()));
+    Print(stdout,
+          QStringLiteral("Проверено файлов: %1; без замечаний: %2; с замечаниями: %3; "
+                         "замечаний всего: %4.\n")
+              .arg(QString::number(files), QString::number(files - findings.problems.size()),
+                   QString::number(findings.problems.size()),
+                   QString::number(findings.ProblemCount())));
 }
 
 void PrintJsonLines(const Findings& findings) {

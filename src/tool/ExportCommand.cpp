@@ -19,6 +19,7 @@ namespace {
 
 struct Exported {
     std::vector<ToolProblem> refusals;  // why the file is left out; empty when it is exported
+    std::vector<ToolProblem> notes;     // said of an exported file: a name to mend
     QStringList work;
     std::vector<QStringList> people;
 };
@@ -29,6 +30,11 @@ Exported ExportOne(const WalkedPath& walked) {
     if (read.structural || !read.passport) {
         exported.refusals = std::move(read.problems);
         return exported;
+    }
+    for (ToolProblem& problem : read.problems) {
+        if (problem.code == QLatin1String(kFileNameCode)) {
+            exported.notes.push_back(std::move(problem));
+        }
     }
     const QString file = ShownFileName(walked.path);
     exported.work = ExportedWorkRow(file, read.passport->input);
@@ -105,6 +111,12 @@ int RunExportCommand(const QStringList& arguments) {
                                WithControlsEscaped(problem.detail.simplified()), problem.code));
             }
             return;
+        }
+        for (const ToolProblem& note : exported.notes) {
+            progress.Clear();
+            Print(stderr, QStringLiteral("%1: выгружен; %2 [%3]\n")
+                              .arg(WithControlsEscaped(ShownFileName(walked.path)), note.detail,
+                                   note.code));
         }
         if (worksTable) {
             worksTable->AddRow(exported.work);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "FileNames.h"
 #include "ParticipantId.h"
 #include "ToolCommands.h"
 
@@ -39,9 +40,10 @@ std::optional<QByteArray> CheckValue(const QString& value) {
     return CheckParticipantId(NormalizeParticipantId(value));
 }
 
-// Prints the outcome of one value as one line; stdout is flushed so that the lines of both
-// streams keep the order of the values.
-bool ReportValue(bool checking, const QString& value) {
+// Prints the outcome of one value as one line, a refused value named as typed (and with its line
+// when read from standard input, line above 0); stdout is flushed so that the lines of both streams
+// keep the order of the values.
+bool ReportValue(bool checking, const QString& value, int line = 0) {
     const std::optional<QByteArray> stored = checking ? CheckValue(value) : CompleteBody(value);
     if (stored) {
         std::fputs(stored->constData(), stdout);
@@ -49,9 +51,14 @@ bool ReportValue(bool checking, const QString& value) {
         std::fflush(stdout);
         return true;
     }
-    const QString message =
-        checking ? QStringLiteral("Введен ошибочный ID")
-                 : QStringLiteral("Ошибочное начало ID: нужны семь цифр, первая не 0");
+    const QString shown = WithControlsEscaped(value);
+    QString message =
+        checking
+            ? QStringLiteral("Введен ошибочный ID «%1»").arg(shown)
+            : QStringLiteral("Ошибочное начало ID «%1»: нужны семь цифр, первая не 0").arg(shown);
+    if (line > 0) {
+        message = QStringLiteral("строка %1: %2").arg(QString::number(line), message);
+    }
     std::fputs((message + QLatin1Char('\n')).toUtf8().constData(), stderr);
     return false;
 }
@@ -86,12 +93,14 @@ int RunIdCommand(const QStringList& arguments) {
         }
         QTextStream input(stdin, QIODevice::ReadOnly);
         QString line;
+        int number = 0;
         while (input.readLineInto(&line)) {
+            ++number;
             // A blank line (a trailing empty line of a file, say) holds no value.
             if (line.trimmed().isEmpty()) {
                 continue;
             }
-            allPassed = ReportValue(checking, line) && allPassed;
+            allPassed = ReportValue(checking, line, number) && allPassed;
         }
     }
     return allPassed ? 0 : 1;

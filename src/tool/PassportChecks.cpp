@@ -26,11 +26,10 @@ void AddMissing(const PassportDocumentInput& input, std::vector<ToolProblem>& pr
 void AddLargePicture(const ReadPassport& passport, std::vector<ToolProblem>& problems) {
     const PictureSize size = passport.picture.fileSize;
     if (size.width > kPictureAreaSide || size.height > kPictureAreaSide) {
-        problems.push_back(
-            {QStringLiteral("picture"), QStringLiteral("картинка %1 × %2 больше %3 × %3 точек")
-                                            .arg(size.width)
-                                            .arg(size.height)
-                                            .arg(kPictureAreaSide)});
+        problems.push_back({QStringLiteral("picture"),
+                            QStringLiteral("картинка %1 × %2 больше %3 × %3 точек")
+                                .arg(QString::number(size.width), QString::number(size.height),
+                                     QString::number(kPictureAreaSide))});
     }
 }
 

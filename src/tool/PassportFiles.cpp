@@ -3,12 +3,27 @@
 #include <algorithm>
 
 #include "FileTree.h"
+#include "Progress.h"
+#include "SafeFiles.h"
 #include "SaveChecks.h"
 
 namespace {
 
 QString Joined(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// Whether the file begins as a passport does: its root element, and the work in it, stand within
+// the first bytes (after the declaration, the stylesheet's instruction and the comment).
+bool BeginsAsPassport(const QString& path) {
+    constexpr qint64 kHead = 4096;
+    const OpenedFile opened = OpenRegularFileForReading(path);
+    if (!opened.file) {
+        return false;
+    }
+    const QByteArray head = opened.file->read(kHead);
+    const qsizetype root = head.indexOf("<velmora>");
+    return root >= 0 && head.indexOf("<work", root) >= 0;
 }
 
 }  // namespace
@@ -18,7 +33,13 @@ bool IsPassportFileName(const QString& name) {
     return name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive);
 }
 
+bool MayBeMisnamedPassport(const QString& name) {
+    return !IsPassportFileName(name) && (name.contains(QLatin1String("xml"), Qt::CaseInsensitive) ||
+                                         name.contains(QLatin1String("ewz"), Qt::CaseInsensitive));
+}
+
 PassportFiles::PassportFiles(QStringList paths) : m_paths(std::move(paths)) {
+    Progress::WalkStarted();
     for (const QString& path : m_paths) {
         if (NodeAt(path, true).kind == NodeKind::Folder) {
             const QString resolved = ResolvedPath(path);
@@ -64,20 +85,24 @@ std::optional<WalkedPath> PassportFiles::NextInFolder(Folder& folder) {
     const QString name = folder.entries[folder.next++];
     QString path = Joined(folder.path, name);
     FileNode node = NodeAt(path, false);
+    const bool named = IsPassportFileName(name);
     if (node.kind == NodeKind::Link) {
         const QString target = ResolvedPath(path);
         if (target.isEmpty()) {
-            if (IsPassportFileName(name)) {
+            if (named) {
                 return WalkedPath{path, QStringLiteral("ссылка указывает на отсутствующий файл")};
             }
             return std::nullopt;
         }
         const FileNode targetNode = NodeAt(target, false);
-        if (targetNode.kind != NodeKind::Folder && !IsPassportFileName(name)) {
+        if (targetNode.kind != NodeKind::Folder && !named && !MayBeMisnamedPassport(name)) {
             return std::nullopt;
         }
         const QString inside = InsideRoots(target);
         if (inside.isEmpty()) {
+            if (targetNode.kind != NodeKind::Folder && !named) {
+                return std::nullopt;  // not looked into outside the folders
+            }
             return WalkedPath{path, QStringLiteral("ссылка ведёт за пределы папки")};
         }
         path = inside;
@@ -90,10 +115,27 @@ std::optional<WalkedPath> PassportFiles::NextInFolder(Folder& folder) {
         // Too long a path or no access: whatever it is, it is not skipped without a word.
         return WalkedPath{path, node.error};
     }
-    if (!IsPassportFileName(name) || !FirstVisit(node, m_visitedFiles)) {
+    if (!named) {
+        // Only a file is looked into, and a passport by its content is given with its name's note.
+        if (node.kind != NodeKind::File || !MayBeMisnamedPassport(name) ||
+            !BeginsAsPassport(path) || !FirstVisit(node, m_visitedFiles)) {
+            return std::nullopt;
+        }
+        return WalkedPath{path, QString(), true};
+    }
+    if (!FirstVisit(node, m_visitedFiles)) {
         return std::nullopt;
     }
     return WalkedPath{path, node.kind == NodeKind::Missing ? node.error : QString()};
+}
+
+std::optional<WalkedPath> PassportFiles::Given(std::optional<WalkedPath> entry) {
+    if (entry) {
+        ++m_given;
+    } else {
+        Progress::WalkEnded(m_given);
+    }
+    return entry;
 }
 
 std::optional<WalkedPath> PassportFiles::Next() {
@@ -105,26 +147,26 @@ std::optional<WalkedPath> PassportFiles::Next() {
                 continue;
             }
             if (std::optional<WalkedPath> found = NextInFolder(folder)) {
-                return found;
+                return Given(std::move(found));
             }
         }
         if (m_nextPath == m_paths.size()) {
-            return std::nullopt;
+            return Given(std::nullopt);
         }
         const QString path = m_paths[m_nextPath++];
         const FileNode node = NodeAt(path, true);
         if (node.kind == NodeKind::Folder) {
             if (std::optional<WalkedPath> refused = EnterFolder(path, node)) {
-                return refused;
+                return Given(std::move(refused));
             }
             continue;
         }
         if (node.kind == NodeKind::Missing) {
-            return WalkedPath{path, node.error};
+            return Given(WalkedPath{path, node.error});
         }
         // A file named on the command line is read whatever its name, once.
         if (FirstVisit(node, m_visitedFiles)) {
-            return WalkedPath{path, {}};
+            return Given(WalkedPath{path, {}});
         }
     }
 }

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
 
 constexpr auto kFirstDrawAfter = std::chrono::milliseconds(500);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
+
+std::atomic<long long> walkTotal = -1;  // unknown while the walk goes on
 
 }  // namespace
 
@@ -37,8 +40,22 @@ void Progress::Step() {
     }
     m_lastDrawn = now;
     m_drawn = true;
-    Print(stderr, QStringLiteral("\r%1 файлов: %2").arg(m_verb).arg(m_count));
+    const long long total = walkTotal.load(std::memory_order_relaxed);
+    const QString count =
+        total < 0
+            ? QString::number(m_count)
+            : QStringLiteral("%1 из %2").arg(QString::number(m_count), QString::number(total));
+    // The line ends wiped, so that a shorter line leaves nothing of a longer one.
+    Print(stderr, QStringLiteral("\r%1 файлов: %2\033[K").arg(m_verb, count));
     std::fflush(stderr);
+}
+
+void Progress::WalkStarted() {
+    walkTotal.store(-1, std::memory_order_relaxed);
+}
+
+void Progress::WalkEnded(long long total) {
+    walkTotal.store(total, std::memory_order_relaxed);
 }
 
 void Progress::Clear() {

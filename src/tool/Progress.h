@@ -17,6 +17,12 @@ public:
     // Wipes the line, so that messages that follow start on a clean line.
     void Clear();
 
+    // The walk of the files tells how many it gives once it has found them all; every line drawn
+    // after that shows "N из M". The walk runs on the working threads, the line on the consuming
+    // one.
+    static void WalkStarted();
+    static void WalkEnded(long long total);
+
 private:
     QString m_verb;
     bool m_shown;

@@ -1,16 +1,19 @@
 // ewz render: each passport's page as the preview builds it, for any browser to show.
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStringList>
-#include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "AppError.h"
 #include "FileNames.h"
 #include "FileTree.h"
 #include "OrderedRun.h"
+#include "PassportChecks.h"
 #include "PassportDocument.h"
 #include "PreviewTemplate.h"
 #include "Progress.h"
@@ -24,22 +27,28 @@ namespace {
 struct Rendered {
     QByteArray page;
     QStringList errors;  // why no page was made
+    QStringList notes;   // said of a page that is written: a name to mend
 };
 
 // The page is made from the passport as read, rebuilt the way the preview builds it: the
 // stylesheet never sees the file's own bytes, only a document this program wrote.
 Rendered RenderOne(const WalkedPath& walked) {
     ToolRead read = ReadWalkedPassport(walked, PassportReading::ForWindow);
+    const bool readable = !read.structural && read.passport;
     Rendered rendered;
-    // A page without its picture would pass for the passport's page.
+    // A page without its picture, or with one that check refuses, would pass for the passport's
+    // page.
     const QLatin1String picture = PassportProblemCode(PassportProblemKind::Picture);
-    for (const ToolProblem& problem : read.problems) {
-        if (read.structural || !read.passport || problem.code == picture) {
-            rendered.errors << QStringLiteral("%1 [%2]").arg(problem.detail.simplified(),
-                                                             problem.code);
+    for (const ToolProblem& problem : PassportProblems(read, nullptr)) {
+        const QString line =
+            QStringLiteral("%1 [%2]").arg(problem.detail.simplified(), problem.code);
+        if (!readable || problem.code == picture) {
+            rendered.errors << line;
+        } else if (problem.code == QLatin1String(kFileNameCode)) {
+            rendered.notes << line;
         }
     }
-    if (read.structural || !read.passport || !rendered.errors.isEmpty()) {
+    if (!readable || !rendered.errors.isEmpty()) {
         return rendered;
     }
     try {
@@ -49,6 +58,16 @@ Rendered RenderOne(const WalkedPath& walked) {
         rendered.errors << error.message();
     }
     return rendered;
+}
+
+// The last part of a path, found in the text itself: QFileInfo goes through the locale's encoding,
+// which loses the bytes of a name that is not UTF-8.
+QString NamePart(const QString& path) {
+    qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+#ifdef Q_OS_WIN
+    slash = std::max(slash, path.lastIndexOf(QLatin1Char('\\')));
+#endif
+    return path.mid(slash + 1);
 }
 
 // NAME.ewz.xhtml for NAME.ewz.xml, as the preview names its page.
@@ -62,18 +81,23 @@ QString PageName(const QString& passportName) {
 
 // Whether the folder's file system takes names that differ in letter case for one name, as
 // Windows and some mounted file systems do: told by a file made there, looked up in the other case.
+// The probe is made by the folder's own bytes, which need not be UTF-8.
 bool FolderIgnoresCase(const QString& folder) {
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".velmora-case-probe-XXXXXX")));
-    if (!probe.open()) {
+    const QString name = QStringLiteral(".velmora-case-probe-%1")
+                             .arg(QString::number(QRandomGenerator::global()->generate64(), 36));
+    const QString probe = QDir(folder).filePath(name);
+    try {
+        WriteFileReplacing(probe, QByteArray());
+    } catch (const AppError&) {
         return false;
     }
-    const QString name = QFileInfo(probe.fileName()).fileName();
     QString swapped = name;
     for (QChar& c : swapped) {
         c = c.isUpper() ? c.toLower() : c.toUpper();
     }
-    const FileNode original = NodeAt(probe.fileName(), false);
+    const FileNode original = NodeAt(probe, false);
     const FileNode other = NodeAt(QDir(folder).filePath(swapped), false);
+    RemoveFileIfPresent(probe);
     return other.known && original.known && other.device == original.device &&
            other.inode == original.inode;
 }
@@ -95,16 +119,20 @@ int RunRenderCommand(const QStringList& arguments) {
     QString outputFolder;
     if (parser.isSet(output)) {
         outputFolder = parser.value(output);
-        if (outputFolder.isEmpty() || !QDir().mkpath(outputFolder)) {
-            Print(stderr, QStringLiteral("Не удается создать папку «%1»\n")
-                              .arg(QDir::toNativeSeparators(outputFolder)));
+        std::error_code error;
+        // By the name's own bytes, which need not be UTF-8.
+        std::filesystem::create_directories(FileSystemPath(outputFolder), error);
+        if (outputFolder.isEmpty() || NodeAt(outputFolder, true).kind != NodeKind::Folder) {
+            Print(
+                stderr,
+                QStringLiteral("Не удается создать папку «%1»\n").arg(ShownFileName(outputFolder)));
             return 1;
         }
     }
 
     // Pages that the output folder's file system takes for one name are one page.
     const bool ignoresCase = !outputFolder.isEmpty() && FolderIgnoresCase(outputFolder);
-    bool failed = false;
+    long long refused = 0;
     QSet<QString> written;  // pages of this run, so that two passports never share one
     Progress progress(QStringLiteral("Обработано"));
     PassportFiles files(paths);
@@ -112,14 +140,13 @@ int RunRenderCommand(const QStringList& arguments) {
         files, RenderOne,
         [&](const WalkedPath& walked, Rendered& rendered) {
             progress.Step();
-            const QFileInfo source(walked.path);
-            const QString name = PageName(source.fileName());
+            const QString source = NamePart(walked.path);
+            const QString name = PageName(source);
             // Beside the passport, named as the passport was given.
-            const QString page =
-                outputFolder.isEmpty()
-                    ? walked.path.left(walked.path.size() - source.fileName().size()) + name
-                    : QDir(outputFolder).filePath(name);
-            const QString absolutePage = QFileInfo(page).absoluteFilePath();
+            const QString page = outputFolder.isEmpty()
+                                     ? walked.path.left(walked.path.size() - source.size()) + name
+                                     : QDir(outputFolder).filePath(name);
+            const QString absolutePage = QDir::cleanPath(QDir::current().absoluteFilePath(page));
             const QString pageKey = ignoresCase ? absolutePage.toCaseFolded() : absolutePage;
             if (rendered.errors.isEmpty() && written.contains(pageKey)) {
                 rendered.errors << QStringLiteral("страница «%1» уже записана для другого паспорта")
@@ -131,12 +158,17 @@ int RunRenderCommand(const QStringList& arguments) {
                     written.insert(pageKey);
                     progress.Clear();  // a terminal shows both streams on the same lines
                     Print(stdout, WithControlsEscaped(ShownFileName(page)) + QLatin1Char('\n'));
+                    for (const QString& note : rendered.notes) {
+                        Print(stderr, QStringLiteral("%1: страница записана; %2\n")
+                                          .arg(WithControlsEscaped(ShownFileName(walked.path)),
+                                               WithControlsEscaped(note)));
+                    }
                     return;
                 } catch (const AppError& error) {
                     rendered.errors << error.message();
                 }
             }
-            failed = true;
+            ++refused;
             progress.Clear();
             for (const QString& error : rendered.errors) {
                 Print(stderr, QStringLiteral("%1: страница не записана: %2\n")
@@ -145,6 +177,11 @@ int RunRenderCommand(const QStringList& arguments) {
             }
         },
         OrderedRun<Rendered>::kLargeResultsWindow);
+    progress.Clear();
     std::fflush(stdout);
-    return failed ? 1 : 0;
+    // On standard error, as import's: standard output lists the pages, one a line, for scripts.
+    Print(stderr, QStringLiteral("Обработано файлов: %1; страниц записано: %2; не записано: %3.\n")
+                      .arg(QString::number(written.size() + refused),
+                           QString::number(written.size()), QString::number(refused)));
+    return refused > 0 ? 1 : 0;
 }

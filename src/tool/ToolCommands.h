@@ -6,12 +6,15 @@
 
 class QCommandLineParser;
 
-// The exit code of a usage error: main prints the error's line and then UsageText() to stderr.
+// The exit code of a usage error: main prints the error's line to stderr, and then UsageText()
+// when the command line itself is wrong.
 inline constexpr int kUsageExitCode = 2;
 
-// A wrong argument, with a one-line Russian message naming it.
+// A wrong argument, with a one-line Russian message naming it. withUsage is false for a file named
+// by an argument that cannot be used (the registry), where the usage text would say nothing.
 struct UsageError {
     QString message;
+    bool withUsage = true;
 };
 
 QString UsageText();

@@ -60,6 +60,12 @@ ToolRead ReadWalkedPassport(const WalkedPath& walked, PassportReading reading) {
     }
     ToolRead read;
     read.passport = std::move(result->passport);
+    if (walked.misnamed) {
+        read.problems.push_back(
+            {QLatin1String(kFileNameCode),
+             QStringLiteral("паспорт под другим именем: имя файла паспорта должно оканчиваться "
+                            "на «.ewz.xml»")});
+    }
     for (const PassportProblem& problem : result->problems) {
         const QString detail =
             problem.line > 0

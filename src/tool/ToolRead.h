@@ -17,6 +17,10 @@ struct ToolProblem {
 // while it was read, or a folder that the walk skipped.
 inline constexpr char kUnreadableCode[] = "unreadable";
 
+// The code of a passport found in a folder under a name that does not end in ".ewz.xml": it is
+// read, and the note asks for the name that the committee's tools and the program look for.
+inline constexpr char kFileNameCode[] = "file-name";
+
 // A walked path read as a passport. passport is present when the file is a passport by its
 // structure; problems hold every problem the reader found, with its line.
 struct ToolRead {

@@ -37,7 +37,8 @@ std::optional<QString> CommandHelpText(const QString& command) {
             "(XXX-XXX-XXX, nine digits, or digits with spaces) and prints their stored form,\n"
             "exactly as the passport program judges an identifier typed into its dialog.\n"
             "A value \"-\" reads one value per line from standard input, skipping blank lines.\n"
-            "Each value gives one line, in order. Exit code: 0 when every value passed, 1 when\n"
+            "Each value gives one line, in order; a refused value is named as typed, with its\n"
+            "line when read from standard input. Exit code: 0 when every value passed, 1 when\n"
             "any failed, 2 on a usage error.\n");
     }
     if (command == QLatin1String("picture")) {
@@ -51,9 +52,10 @@ std::optional<QString> CommandHelpText(const QString& command) {
         return QStringLiteral(
             "usage: ewz check PATH... [--format text|json] [--registry FILE.csv]\n"
             "Checks each passport; a folder is searched recursively for *.ewz.xml, its files\n"
-            "in name order, without leaving it by a link; each file is read once. Names that\n"
-            "are not UTF-8 are shown in the code page that reads them. Every problem is given\n"
-            "with its code:\n"
+            "in name order, without leaving it by a link; each file is read once. A file named\n"
+            "otherwise (*.xml, *.ewz (1).xml, *.ewz.xml.txt) that holds a passport is read too.\n"
+            "Names that are not UTF-8 are shown in the code page that reads them. Every\n"
+            "problem is given with its code:\n"
             "  not-xml       not well-formed XML or not UTF-8\n"
             "  not-passport  not a passport of this format\n"
             "  missing       what the save command would ask to fill in\n"
@@ -70,12 +72,14 @@ std::optional<QString> CommandHelpText(const QString& command) {
             "  name-mismatch   with --registry: an identifier registered with another name\n"
             "                (case, blanks and the letters e/yo aside)\n"
             "  unreadable    a file or folder that cannot be read\n"
+            "  file-name     a passport whose name does not end in .ewz.xml\n"
             "--format text (the default) prints \"file: problem\" lines and a summary;\n"
             "--format json prints one JSON object per passport and line:\n"
             "  {\"file\": PATH, \"problems\": [{\"code\": CODE, \"detail\": TEXT}]}\n"
             "--registry names the committee's CSV list of the identifiers it issued, with the\n"
-            "columns participant_id, surname, name, patronymic (UTF-8 or Windows-1251, \";\"\n"
-            "or \",\" between fields).\n"
+            "columns participant_id, surname, name, patronymic: CSV in UTF-8 or Windows-1251\n"
+            "with \";\" or \",\" between fields, or Excel's Unicode text (UTF-16, tabs). One\n"
+            "identifier on two lines, wrong check digits or a short line is an error (exit 2).\n"
             "Exit code: 0 when no problem was found, 1 when any was, 2 on a usage error.\n");
     }
     if (command == QLatin1String("import")) {
@@ -101,7 +105,8 @@ std::optional<QString> CommandHelpText(const QString& command) {
             "Writes the tables that the committee imports: one row per passport (--works) and\n"
             "one row per author and teacher (--people); at least one of them is needed.\n"
             "CSV in UTF-8 with a byte-order mark, \";\" between fields, CR LF between rows.\n"
-            "Files that are not passports are left out and listed on standard error.\n"
+            "Files that are not passports are left out and listed on standard error, as are\n"
+            "passports exported from files whose names do not end in .ewz.xml.\n"
             "With --db the tables hold the works of the database (see ewz help import).\n"
             "Exit code: 0 when every file was exported, 1 when any was left out or a table\n"
             "could not be written, 2 on a usage error.\n");
@@ -112,6 +117,8 @@ std::optional<QString> CommandHelpText(const QString& command) {
             "Writes each passport's page, NAME.ewz.xhtml for NAME.ewz.xml, as the preview\n"
             "builds it through the stored stylesheet, beside the passport or into DIR, so that\n"
             "any browser shows it. A passport whose picture is refused gets no page.\n"
+            "Standard output lists the pages written; standard error the passports without a\n"
+            "page, with why, and a summary line.\n"
             "Exit code: 0 when every page was written, 1 when any was not, 2 on a usage error.\n");
     }
     return std::nullopt;

@@ -91,7 +91,8 @@ int main(int argc, char* argv[]) {
     try {
         return Run(ProcessArguments(argc, argv));
     } catch (const UsageError& error) {
-        Print(stderr, QStringLiteral("ewz: %1\n").arg(error.message) + UsageText());
+        Print(stderr, QStringLiteral("ewz: %1\n").arg(error.message) +
+                          (error.withUsage ? UsageText() : QString()));
         return kUsageExitCode;
     }
 }

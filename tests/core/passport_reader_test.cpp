@@ -323,6 +323,11 @@ void PassportReaderTest::refusesBadFiles_data() {
     QTest::newRow("title past its limit")
         << Replaced(good, "title=\"Прибор", "title=\"" + QByteArray(240, 'x') + "Прибор") << "limit"
         << "элемент «work», атрибут «title»";
+    // The value's own "%3 %4" stays as typed; the numbers go where the message wants them.
+    QTest::newRow("title holding %3 %4 past its limit")
+        << Replaced(good, "title=\"Прибор", "title=\"%3 %4" + QByteArray(240, 'x') + "Прибор")
+        << "limit"
+        << "«%3 %4xxx";
     QTest::newRow("memo past its limit by its line breaks")
         << Replaced(good, "<manual>", "<manual>" + QByteArray(240, '\n')) << "limit"
         << "— 511, а поле вмещает не больше 500";

@@ -535,7 +535,7 @@ void PictureCodecTest::badFiles() {
     // The picture-open dialog's preview fails on the same files with the same messages.
     for (const bool preview : {false, true}) {
         try {
-            PictureDecoder decoder(bytes, QStringLiteral("bad.jpg"));
+            PictureDecoder decoder(bytes, QStringLiteral("bad%1 %2%3.jpg"));
             if (preview) {
                 decoder.DecodePreview(160);
             } else {
@@ -544,7 +544,7 @@ void PictureCodecTest::badFiles() {
             QFAIL(preview ? "no error raised by the preview" : "no error raised");
         } catch (const AppError& error) {
             QVERIFY2(error.message().contains(message), qPrintable(error.message()));
-            QVERIFY2(error.message().contains(QStringLiteral("«bad.jpg»")),
+            QVERIFY2(error.message().contains(QStringLiteral("«bad%1 %2%3.jpg»")),
                      qPrintable(error.message()));
         }
     }

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTest>
@@ -133,7 +135,10 @@ private Q_SLOTS:
         row("TPasport", "public_post_address", QStringLiteral("Адрес:"), contacts);
         row("TPasport", "public_phone", QStringLiteral("Телефон:"), contacts);
         row("TPasport", "public_email", QStringLiteral("Эл. адрес:"), contacts);
-        row("TPasport", "WorkImgSign", QStringLiteral("Подпись к картинке"));
+        const auto helpOf = [this](const char* memo) {
+            return FindControl<QPlainTextEdit>(m_window.get(), memo)->toPlainText();
+        };
+        row("TPasport", "WorkImgSign", QStringLiteral("Подпись к картинке"), helpOf("Memo5"));
         row("TPasport", "AuthorsListBox", QStringLiteral("Номер:"));
         row("TPasport", "AuthorsLastname", QStringLiteral("Фамилия:"));
         row("TPasport", "AuthorsName", QStringLiteral("Имя:"));
@@ -143,7 +148,7 @@ private Q_SLOTS:
         row("TPasport", "TeachersName", QStringLiteral("Имя:"));
         row("TPasport", "TeachersPatronymic", QStringLiteral("Отчество:"));
         row("TPasport", "LeaderID", QStringLiteral("Счет для оплаты направлять:"));
-        row("TPasport", "Notes", QStringLiteral("Комментарии:"));
+        row("TPasport", "Notes", QStringLiteral("Комментарии:"), helpOf("Memo2"));
         row("TForm1", "AddID", QStringLiteral("Идентификатор (в формате XXX-XXX-XXX):"));
         row("TSubjects", "subjectLingvoOtherEdit", QStringLiteral("другое"));
     }
@@ -173,6 +178,71 @@ private Q_SLOTS:
             QCOMPARE(read.labelledBy.value(0), label);
         }
         QCOMPARE(read.description, description);
+    }
+
+    // What has no label of its own says what it is by its name and its description: the buttons
+    // whose help stands beside them, and the pages, named by their tabs.
+    void controlsSayWhatTheyAreFor_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        const auto row = [](const char* control, const char* role, const QString& name,
+                            const QString& description = QString()) {
+            QTest::newRow(control)
+                << QString::fromLatin1(control) << QString::fromLatin1(role) << name << description;
+        };
+        row("AddImg", "push button", QStringLiteral("Добавить"),
+            FindControl<QPlainTextEdit>(m_window.get(), "Memo5")->toPlainText());
+        row("Button3", "push button", QStringLiteral("Выбрать"),
+            QStringLiteral("Работа отнесена к разделу(ам): [ Раздел не задан ]"));
+        row("WorksTSh", "filler", QStringLiteral("Информация о работе"));
+        row("PictureTSh", "filler", QStringLiteral("Картинка"));
+        row("Authors_n_teacheersTSh", "filler", QStringLiteral("Авторы и руководители"));
+        row("CommentsTSh", "filler", QStringLiteral("Комментарии"));
+    }
+    void controlsSayWhatTheyAreFor() {
+        QFETCH(QString, control);
+        QFETCH(QString, role);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        auto* widget = FindControl(m_window.get(), control.toLatin1().constData());
+        ShowPageOf(widget);
+        const std::optional<ReadObject> read = ReadOverAtspi(AccessiblePath(widget));
+        QVERIFY2(read.has_value(), "nothing was read over AT-SPI");
+        QCOMPARE(read->role, role);
+        QCOMPARE(read->name, name);
+        QCOMPARE(read->description, description);
+        // The pages' stack around a page takes the shown page's name.
+        if (control.endsWith(QLatin1String("TSh"))) {
+            const std::optional<ReadObject> stack =
+                ReadOverAtspi(AccessiblePath(widget->parentWidget()));
+            QVERIFY2(stack.has_value(), "nothing was read over AT-SPI");
+            QCOMPARE(stack->role, QStringLiteral("layered pane"));
+            QCOMPARE(stack->name, name);
+        }
+    }
+
+    // The invoice goes to a teacher whom the list shows by identifier alone; a screen reader
+    // hears the teacher's name as well.
+    void theInvoiceChoiceSaysTheTeachersName() {
+        m_platform.modalScripts.push_back([](QDialog& dialog) {
+            FindControl<QLineEdit>(&dialog, "AddID")->setText(QStringLiteral("765-432-193"));
+            return int(QDialog::Accepted);
+        });
+        m_window->TeacherAddClick();
+        FindControl<QLineEdit>(m_window.get(), "TeachersLastname")
+            ->setText(QStringLiteral("Петров"));
+        FindControl<QLineEdit>(m_window.get(), "TeachersName")->setText(QStringLiteral("Сергей"));
+        auto* choice = FindControl(m_window.get(), "LeaderID");
+        ShowPageOf(choice);
+        const std::optional<ReadObject> read = ReadOverAtspi(AccessiblePath(choice));
+        QVERIFY2(read.has_value(), "nothing was read over AT-SPI");
+        QCOMPARE(read->description, QStringLiteral("Петров Сергей"));
+        const std::optional<ReadObject> item =
+            ReadOverAtspi(AccessiblePath(choice) + QStringLiteral("/0/0"));
+        QVERIFY2(item.has_value(), "nothing was read over AT-SPI");
+        QCOMPARE(item->name, QStringLiteral("765-432-193, Петров Сергей"));
     }
 };
 

@@ -105,6 +105,18 @@ private Q_SLOTS:
         QCOMPARE(WorkingFilesLeft(), WorkingFileNames());
     }
 
+    // Ctrl+S is the button's own command, checks first, from whichever field has the focus.
+    void ctrlSSaves() {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(Control("title"), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_platform.messages.size(), size_t(1));
+        QCOMPARE(m_platform.messages[0].message.caption, QStringLiteral("Неполная информация"));
+        FillRequired();
+        QTest::keyClick(Control("Notes"), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_platform.saveFileRequests.size(), size_t(1));
+    }
+
     void dialogGetsItsSettingsAndProposal() {
         FillRequired();
         Control<QLineEdit>("title")->setText(QStringLiteral("  \"Мир\": 2/3 "));

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void controlCharactersInNamesStayInTheirLine();
     void exportsAPassportReachedTwiceOnce();
     void renderRefusesPagesTheFileSystemTakesForOne();
+    void renderWritesNoPageForARefusedPicture_data();
     void renderWritesNoPageForARefusedPicture();
 
 private:
@@ -157,6 +158,22 @@ void RealFoldersTest::namesInCyrillicCodePages() {
     const QString works = QString::fromUtf8(ReadAll(Path(QStringLiteral("works.csv"))));
     QVERIFY2(works.contains(QStringLiteral("zip/Работа.ewz.xml (имя в кодировке Windows-1251)")),
              qPrintable(works));
+
+    // Pages beside the passports, and in an output folder of such a name, by the names' bytes.
+    const EwzRun rendered = RunEwzWithBytes({"render", "zip"}, m_folder->path());
+    QVERIFY2(rendered.exitCode == 0, rendered.err.constData());
+    const EwzRun into =
+        RunEwzWithBytes({"render", "-o", "pages/" + kWorkCp866, "zip"}, m_folder->path());
+    QVERIFY2(into.exitCode == 0, into.err.constData());
+    for (const QString& page :
+         {QStringLiteral("zip/") + ByteName(kWorkCp866 + ".ewz.xhtml"),
+          QStringLiteral("zip/") + ByteName(kWorkCp866) + QStringLiteral("/a.ewz.xhtml"),
+          QStringLiteral("pages/") + ByteName(kWorkCp866) + QLatin1Char('/') +
+              ByteName(kWorkCp866 + ".ewz.xhtml")}) {
+        QVERIFY2(::access(NativeFileName(Path(page)).constData(), F_OK) == 0,
+                 qPrintable(ShownFileName(page) + QLatin1Char('\n') +
+                            QString::fromUtf8(rendered.err + into.err)));
+    }
 #else
     QSKIP("Windows holds every name in UTF-16");
 #endif
@@ -345,9 +362,24 @@ void RealFoldersTest::renderRefusesPagesTheFileSystemTakesForOne() {
 #endif
 }
 
+void RealFoldersTest::renderWritesNoPageForARefusedPicture_data() {
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<int>("width");  // as the size attributes give it
+    QTest::addColumn<int>("height");
+    QTest::newRow("size attributes that differ") << FixtureJpeg(40, 30) << 41 << 30;
+    // The reader takes it, shown as the window would scale it; check refuses it for its size.
+    QTest::newRow("larger than 300 x 300") << FixtureJpeg(301, 300) << 300 << 299;
+}
+
 void RealFoldersTest::renderWritesNoPageForARefusedPicture() {
+    QFETCH(QByteArray, jpeg);
+    QFETCH(int, width);
+    QFETCH(int, height);
     PassportDocumentInput input = FixturePassport();
-    input.pictureWidth = 41;
+    input.pictureBase64 =
+        QString::fromLatin1(Base64EncodeToBytes(jpeg, kPictureBase64GroupsPerLine));
+    input.pictureWidth = width;
+    input.pictureHeight = height;
     WriteFixture(Path(QStringLiteral("a.ewz.xml")), input);
     const EwzRun run =
         RunEwz({QStringLiteral("render"), QStringLiteral("a.ewz.xml")}, m_folder->path());

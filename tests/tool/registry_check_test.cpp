@@ -38,6 +38,13 @@ const QByteArray kRegistry = QByteArray(
     "123-456-798;Иванова;Анна;Петровна\r\n"
     "765-432-193;Фёдоров;Сергей;Иванович\r\n");
 
+// The table as Excel saves it as "Unicode text": UTF-16 with its byte-order mark, tabs between.
+QByteArray AsUnicodeText(const QByteArray& utf8Table) {
+    const QString text = QString::fromUtf8(utf8Table).replace(QLatin1Char(';'), QLatin1Char('\t'));
+    return QByteArray("\xFF\xFE") +
+           QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
 PassportDocumentInput WithNames(const QString& author, const QString& teacher) {
     PassportDocumentInput input = FixturePassport();
     const QStringList a = author.split(QLatin1Char('|'));
@@ -87,6 +94,15 @@ void RegistryCheckTest::namesAgainstTheRegistry_data() {
         << anna << sergey << QStringList();
     QTest::newRow("Windows-1251") << ToWindows1251(QString::fromUtf8(kRegistry)) << anna << sergey
                                   << QStringList();
+    QTest::newRow("Excel's Unicode text: UTF-16, tabs")
+        << AsUnicodeText(kRegistry) << anna << sergey << QStringList();
+    QTest::newRow("old Mac line ends")
+        << QByteArray(kRegistry).replace("\r\n", "\r") << anna << sergey << QStringList();
+    // "ФЁ" in Windows-1251 is a valid UTF-8 sequence; the rest of the file is not UTF-8.
+    QTest::newRow("Windows-1251 in capitals")
+        << ToWindows1251(QString::fromUtf8(kRegistry).replace(QStringLiteral("Фёдоров"),
+                                                              QStringLiteral("ФЁДОРОВ")))
+        << anna << sergey << QStringList();
     QTest::newRow("case and blanks")
         << kRegistry << QStringLiteral("ИВАНОВА|  анна |Петровна") << sergey << QStringList();
     QTest::newRow("another name") << kRegistry << QStringLiteral("Иванова|Анастасия|Петровна")
@@ -144,16 +160,38 @@ void RegistryCheckTest::lookAlikesWithoutARegistry() {
 void RegistryCheckTest::registriesThatCannotBeRead_data() {
     QTest::addColumn<QByteArray>("registry");
     QTest::addColumn<QString>("message");
+    const QByteArray header("participant_id;surname;name;patronymic\n");
     QTest::newRow("a column missing") << QByteArray("participant_id;surname;name\n1;2;3\n")
                                       << QStringLiteral(
                                              "строка 1: в заголовке нет столбца "
                                              "«patronymic»");
     QTest::newRow("not an identifier")
-        << QByteArray("participant_id;surname;name;patronymic\n123-456-798;А;Б;В\n12-34;А;Б;В\n")
+        << header + "123-456-798;А;Б;В\n12-34;А;Б;В\n"
         << QStringLiteral("строка 3: «12-34» не идентификатор участника");
-    QTest::newRow("a quote never closed")
-        << QByteArray("participant_id;surname;name;patronymic\n\n\n123-456-798;\"А;Б;В\n")
-        << QStringLiteral("строка 4: кавычка не закрыта");
+    QTest::newRow("a quote never closed") << header + "\n\n123-456-798;\"А;Б;В\n"
+                                          << QStringLiteral("строка 4: кавычка не закрыта");
+    QTest::newRow("wrong check digits")
+        << header + "123-456-799;А;Б;В\n"
+        << QStringLiteral("строка 2: у идентификатора «123-456-799» неверные контрольные цифры");
+    QTest::newRow("one identifier on two lines")
+        << header + "123-456-798;А;Б;В\n765-432-193;Г;Д;Е\n123456798;Ж;З;И\n"
+        << QStringLiteral("строки 2 и 4: идентификатор 123-456-798 записан дважды");
+    QTest::newRow("a short line") << header + "123-456-798;А;Б\n"
+                                  << QStringLiteral("строка 2: полей 3, а в заголовке 4");
+    QTest::newRow("UTF-8 with a stray byte")
+        << header + "123-456-798;Иванова;Анна;Петровна\n765-432-193;Фёдоров\xFF;Сергей;Иванович\n"
+        << QStringLiteral("строка 3: байт 0xFF не из UTF-8");
+    QTest::newRow("an .xlsx") << QByteArray("PK\x03\x04\x14\x00\x06\x00[Content_Types].xml")
+                              << QStringLiteral("книга Excel (.xlsx)");
+    QTest::newRow("an .xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0")
+                             << QStringLiteral("книга Excel 97–2003 (.xls)");
+    QTest::newRow("not text") << QByteArray::fromHex("89504e470d0a1a0a0000000d49484452")
+                              << QStringLiteral("файл не текстовый, а не таблица CSV");
+    QTest::newRow("a hostile one-line file")
+        << QByteArray(33 * 1024 * 1024, ';') << QStringLiteral("а реестр читается не больше");
+    QTest::newRow("a header of endless fields")
+        << QByteArray("participant_id") + QByteArray(5000, ';')
+        << QStringLiteral("строка 1: больше 1000 полей");
 }
 
 void RegistryCheckTest::registriesThatCannotBeRead() {
@@ -169,7 +207,12 @@ void RegistryCheckTest::registriesThatCannotBeRead() {
               QStringList{QStringLiteral("--db"), QStringLiteral("base.sqlite")}}) {
         const EwzRun run = RunEwz(arguments, m_folder->path());
         QCOMPARE(run.exitCode, 2);
-        QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(err.startsWith(QStringLiteral("ewz: реестр «registry.csv»: ")),
+                 run.err.constData());
+        QVERIFY2(err.contains(message), run.err.constData());
+        // One line: the usage text would bury it.
+        QCOMPARE(err.count(QLatin1Char('\n')), 1);
     }
 }
 

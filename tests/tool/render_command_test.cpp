@@ -44,7 +44,8 @@ void RenderCommandTest::writesThePreviewPageBesideThePassport() {
     const EwzRun run =
         RunEwz({QStringLiteral("render"), QStringLiteral("работа.ewz.xml")}, m_folder->path());
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("Обработано файлов: 1; страниц записано: 1; не записано: 0.\n"));
     QCOMPARE(run.out, QStringLiteral("работа.ewz.xhtml\n").toUtf8());
     const QByteArray page = ReadAll(Path(QStringLiteral("работа.ewz.xhtml")));
     const QByteArray expected = PreviewPage(input);

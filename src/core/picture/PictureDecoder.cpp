@@ -79,8 +79,7 @@ struct PictureDecoder::State {
         if (code == kTooManyScans) {
             throw AppError(QStringLiteral("Файл изображения «%1» повреждён: в нём больше %2 "
                                           "проходов прогрессивного JPEG")
-                               .arg(Named(name))
-                               .arg(kMaxScans));
+                               .arg(Named(name), QString::number(kMaxScans)));
         }
         throw AppError(PictureFailureMessage(
             Named(name), {code, errors.pub.msg_parm.i[0], QString::fromLatin1(errors.text)}));
@@ -89,20 +88,17 @@ struct PictureDecoder::State {
     [[noreturn]] void TooBig() const {
         throw AppError(QStringLiteral("Изображение «%1» слишком велико: %2 × %3 точек, а "
                                       "допускается не более %4 мегапикселей")
-                           .arg(Named(name))
-                           .arg(info.image_width)
-                           .arg(info.image_height)
-                           .arg(maxPixels / 1'000'000));
+                           .arg(Named(name), QString::number(info.image_width),
+                                QString::number(info.image_height),
+                                QString::number(maxPixels / 1'000'000)));
     }
 
     [[noreturn]] void TooCostly(int scans) const {
         throw AppError(QStringLiteral("Изображение «%1» слишком трудоёмко для чтения: %2 × %3 "
                                       "точек записаны в %4 проходах JPEG, и чтение заняло бы "
                                       "слишком много времени")
-                           .arg(Named(name))
-                           .arg(info.image_width)
-                           .arg(info.image_height)
-                           .arg(scans));
+                           .arg(Named(name), QString::number(info.image_width),
+                                QString::number(info.image_height), QString::number(scans)));
     }
 
     void ReadHeader() {
@@ -144,10 +140,9 @@ struct PictureDecoder::State {
     }
 
     [[noreturn]] void CannotScale(PictureSize target) const {
-        throw AppError(QStringLiteral("Изображение «%1» нельзя уменьшить до %2 × %3 точек")
-                           .arg(Named(name))
-                           .arg(target.width)
-                           .arg(target.height));
+        throw AppError(
+            QStringLiteral("Изображение «%1» нельзя уменьшить до %2 × %3 точек")
+                .arg(Named(name), QString::number(target.width), QString::number(target.height)));
     }
 
     // Decodes once, sampled to target with the centre rule.

@@ -131,7 +131,7 @@ QString SubjectName(int id) {
     const auto& titles = SubjectTitleTable();
     const QString title = id >= 0 && id < int(titles.size()) ? titles[std::size_t(id)] : QString();
     return title.isEmpty() ? QuotedValue(QString::number(id))
-                           : QStringLiteral("%1 (%2)").arg(QuotedValue(title)).arg(id);
+                           : QStringLiteral("%1 (%2)").arg(QuotedValue(title), QString::number(id));
 }
 
 // The section dialog allows at most two main sections (ids 1 to 21), the additional ones (22 and
@@ -178,8 +178,7 @@ void Reader::ReadSubjects(xmlNode* subjects) {
         Problem(PassportProblemKind::Sections, subjects,
                 QStringLiteral("%1: основных разделов %2, а работу можно отнести не больше чем к "
                                "двум")
-                    .arg(ElementPlace(subjects))
-                    .arg(mainCount));
+                    .arg(ElementPlace(subjects), QString::number(mainCount)));
     }
     if (additional != nullptr && mainCount == 0) {
         const int id = NodeAttribute(additional, "sb_id").value_or(QString()).toInt();
@@ -289,11 +288,10 @@ void Reader::ReadPersons(xmlNode* authors) {
         if (count > std::size_t(limit)) {
             Problem(PassportProblemKind::Limit, authors,
                     QStringLiteral("%1: %2 %3, а в паспорте их не больше %4")
-                        .arg(ElementPlace(authors), limit == kMaxAuthors
-                                                        ? QStringLiteral("авторов")
-                                                        : QStringLiteral("руководителей"))
-                        .arg(count)
-                        .arg(limit));
+                        .arg(ElementPlace(authors),
+                             limit == kMaxAuthors ? QStringLiteral("авторов")
+                                                  : QStringLiteral("руководителей"),
+                             QString::number(count), QString::number(limit)));
         }
     }
 }

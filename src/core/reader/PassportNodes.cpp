@@ -83,8 +83,7 @@ void CheckValueLength(std::vector<PassportProblem>& problems, xmlNode* node, con
         problems.push_back(ProblemAt(
             PassportProblemKind::Limit, node,
             QStringLiteral("%1: длина значения %2 — %3, а поле вмещает не больше %4 знаков")
-                .arg(ElementPlace(node, attribute), ShownValue(value))
-                .arg(length)
-                .arg(limit)));
+                .arg(ElementPlace(node, attribute), ShownValue(value), QString::number(length),
+                     QString::number(limit))));
     }
 }

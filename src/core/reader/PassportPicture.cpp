@@ -129,9 +129,8 @@ void ReadPassportPicture(xmlNode* img, ReadPassport& passport,
             PassportProblemKind::Limit, img,
             QStringLiteral("%1: файл картинки занимает %2 байт, а программа берет не больше "
                            "%3")
-                .arg(ElementPlace(img, "src"))
-                .arg(picture.jpeg.size())
-                .arg(kPictureFileLimit)));
+                .arg(ElementPlace(img, "src"), QString::number(picture.jpeg.size()),
+                     QString::number(kPictureFileLimit))));
     }
     const int width = NodeAttribute(img, "width").value_or(QString()).toInt();
     const int height = NodeAttribute(img, "height").value_or(QString()).toInt();
@@ -139,11 +138,8 @@ void ReadPassportPicture(xmlNode* img, ReadPassport& passport,
         problems.push_back(
             ProblemAt(PassportProblemKind::Picture, img,
                       QStringLiteral("%1: размер %2 × %3 не совпадает с размером картинки %4 × %5")
-                          .arg(ElementPlace(img))
-                          .arg(width)
-                          .arg(height)
-                          .arg(shown.width)
-                          .arg(shown.height)));
+                          .arg(ElementPlace(img), QString::number(width), QString::number(height),
+                               QString::number(shown.width), QString::number(shown.height))));
     }
     if (reading == PassportReading::ForWindow) {
         input.pictureBase64 =

@@ -20,8 +20,7 @@ PassportReadResult TooBig(qint64 size) {
     result.problems.push_back(
         {PassportProblemKind::Limit, 0,
          QStringLiteral("файл занимает %1 байт, а паспорт работы не бывает больше %2 байт")
-             .arg(size)
-             .arg(kMaxPassportFileBytes)});
+             .arg(QString::number(size), QString::number(kMaxPassportFileBytes))});
     return result;
 }
 

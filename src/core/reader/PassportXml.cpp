@@ -235,6 +235,30 @@ void CollectSchemaError(void* userData, Error* error) {
     problems.push_back(problem);
 }
 
+// libxml2 (2.9) guards the reference counts of all its name dictionaries, and the seed of each
+// new one, with one lock for the whole process. A parser or validation context of its own for
+// every file, and a document that holds the parser's dictionary, took that lock six times a file:
+// on 15 threads it was where they waited (perf: nine tenths of the program's context switches).
+// So each thread keeps one parser and one validation context for all its files, and documents
+// keep their names to themselves (XML_PARSE_NODICT).
+xmlParserCtxtPtr ThreadParser() {
+    thread_local const std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(
+        xmlNewParserCtxt(), &xmlFreeParserCtxt);
+    if (!context) {
+        throw std::bad_alloc();
+    }
+    return context.get();
+}
+
+xmlSchemaValidCtxtPtr ThreadValidator(xmlSchemaPtr schema) {
+    thread_local const std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)>
+        validator(xmlSchemaNewValidCtxt(schema), &xmlSchemaFreeValidCtxt);
+    if (!validator) {
+        throw std::bad_alloc();
+    }
+    return validator.get();
+}
+
 }  // namespace
 
 void XmlDocFree::operator()(_xmlDoc* doc) const {
@@ -248,11 +272,7 @@ XmlDocPtr ParseUntrustedXml(const QByteArray& bytes, std::vector<PassportProblem
         return {};
     }
     xmlSetGenericErrorFunc(nullptr, &IgnoreGenericError);  // for this thread
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
-                                                                         &xmlFreeParserCtxt);
-    if (!context) {
-        throw std::bad_alloc();
-    }
+    xmlParserCtxtPtr context = ThreadParser();
     ParseState state;
     context->_private = &state;
     xmlSAXHandler* sax = context->sax;
@@ -266,9 +286,11 @@ XmlDocPtr ParseUntrustedXml(const QByteArray& bytes, std::vector<PassportProblem
     sax->fatalError = nullptr;
 
     // No XML_PARSE_NOENT (entities stay unexpanded), no DTD loading or validation, no network.
-    constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOWARNING;
-    XmlDocPtr doc(xmlCtxtReadMemory(context.get(), bytes.constData(), int(bytes.size()),
+    constexpr int kOptions =
+        XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOWARNING | XML_PARSE_NODICT;
+    XmlDocPtr doc(xmlCtxtReadMemory(context, bytes.constData(), int(bytes.size()),
                                     "passport.ewz.xml", nullptr, kOptions));
+    context->_private = nullptr;
     if (state.doctype || state.tooDeep) {
         const QString detail =
             state.doctype
@@ -303,14 +325,11 @@ bool ValidatePassportSchema(_xmlDoc* doc, std::vector<PassportProblem>& problems
     if (schema == nullptr) {
         throw std::logic_error("the compiled-in passport schema does not parse");
     }
-    std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> validator(
-        xmlSchemaNewValidCtxt(schema), &xmlSchemaFreeValidCtxt);
-    if (!validator) {
-        throw std::bad_alloc();
-    }
+    xmlSchemaValidCtxtPtr validator = ThreadValidator(schema);
     SchemaErrors errors{&problems};
-    xmlSchemaSetValidStructuredErrors(validator.get(), &CollectSchemaError, &errors);
-    const int result = xmlSchemaValidateDoc(validator.get(), doc);
+    xmlSchemaSetValidStructuredErrors(validator, &CollectSchemaError, &errors);
+    const int result = xmlSchemaValidateDoc(validator, doc);
+    xmlSchemaSetValidStructuredErrors(validator, nullptr, nullptr);
     if (errors.count > kMaxSchemaProblems) {
         problems.push_back(
             {PassportProblemKind::NotPassport, 0,

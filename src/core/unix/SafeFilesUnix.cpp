@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -87,8 +87,12 @@ void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
             throw AppError(FileCreateErrorMessage(path, ErrnoReason(errno, FileAction::Write)));
         }
     }
-    // A short temporary name, so that a target name near the file system's limit still works.
-    TemporaryName temporary{NativeFileName(QFileInfo(path).absolutePath()) + "/.velmora-XXXXXX"};
+    // A short temporary name, so that a target name near the file system's limit still works. The
+    // folder is taken from the name's bytes: QFileInfo would lose those that are not UTF-8.
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray folder =
+        slash < 0 ? QByteArray(".") : native.left(std::max<qsizetype>(slash, 1));
+    TemporaryName temporary{folder + (folder.endsWith('/') ? "" : "/") + ".velmora-XXXXXX"};
     Descriptor fd;
     fd.fd = ::mkostemp(temporary.name.data(), O_CLOEXEC);
     if (fd.fd < 0) {

@@ -13,27 +13,22 @@
 
 namespace {
 
-constexpr const char* kCheckedMemos[] = {"description", "manual", "Notes"};
-constexpr const char* kCheckedLines[] = {"title", "tech_request", "WorkImgSign"};
 constexpr int kLoadingDelayMs = 300;
 
 }  // namespace
 
-FieldSpelling::FieldSpelling(QWidget* window, QStringList dictionaryFolders)
+FieldSpelling::FieldSpelling(QWidget* window, const SpelledFields& fields,
+                             QStringList dictionaryFolders)
     : QObject(window),
       m_window(window),
       m_folders(std::move(dictionaryFolders)),
       m_checker(new SpellChecker(this)) {
-    for (const char* name : kCheckedMemos) {
-        if (auto* memo = window->findChild<QPlainTextEdit*>(QLatin1String(name))) {
-            new MemoSpelling(memo, *m_checker);
-            new MemoSpellingMenu(memo, *m_checker);
-        }
+    for (QPlainTextEdit* memo : fields.memos) {
+        new MemoSpelling(memo, *m_checker);
+        new MemoSpellingMenu(memo, *m_checker);
     }
-    for (const char* name : kCheckedLines) {
-        if (auto* edit = window->findChild<QLineEdit*>(QLatin1String(name))) {
-            new LineEditSpelling(edit, *m_checker);
-        }
+    for (QLineEdit* edit : fields.lines) {
+        new LineEditSpelling(edit, *m_checker);
     }
     window->installEventFilter(this);
 }
@@ -58,6 +53,6 @@ QStringList FieldSpelling::DefaultDictionaryFolders() {
     return folders;
 }
 
-void AttachSpelling(QWidget* window) {
-    new FieldSpelling(window, FieldSpelling::DefaultDictionaryFolders());
+void AttachSpelling(QWidget* window, const SpelledFields& fields) {
+    new FieldSpelling(window, fields, FieldSpelling::DefaultDictionaryFolders());
 }

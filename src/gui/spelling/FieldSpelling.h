@@ -2,19 +2,29 @@
 
 #include <QObject>
 #include <QStringList>
+#include <vector>
 
+class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 class SpellChecker;
 
-// Spell checking of the window's free-text fields: "title", "description", "tech_request",
-// "manual", "WorkImgSign" and "Notes". Names, identifiers and contacts are not checked. The
+// The fields of a window that the spelling checks, as the window names them.
+struct SpelledFields {
+    std::vector<QLineEdit*> lines;
+    std::vector<QPlainTextEdit*> memos;
+};
+
+// Spell checking of a window's free-text fields (the passport window's title, description,
+// technical requirements, manual, caption and notes; names, identifiers and contacts are not
+// checked). The
 // dictionaries load in the background a moment after the window has first been painted, so the
 // window never waits for them; without dictionaries the fields stay as they are.
 class FieldSpelling : public QObject {
     Q_OBJECT
 
 public:
-    FieldSpelling(QWidget* window, QStringList dictionaryFolders);
+    FieldSpelling(QWidget* window, const SpelledFields& fields, QStringList dictionaryFolders);
 
     SpellChecker& Checker() { return *m_checker; }
 
@@ -31,5 +41,5 @@ private:
     SpellChecker* m_checker;
 };
 
-// Gives the passport window its spell checking, with the dictionaries of the default folders.
-void AttachSpelling(QWidget* window);
+// Gives a window's fields their spell checking, with the dictionaries of the default folders.
+void AttachSpelling(QWidget* window, const SpelledFields& fields);

@@ -1,14 +1,12 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QShortcut>
 
-#include "Memos.h"
+#include "PicturePage.h"
 #include "Platform.h"
 #include "SafeFiles.h"
 #include "SaveChecks.h"
 #include "TPasport.h"
-#include "TSubjects.h"
 #include "WorkingFolder.h"
 #include "reader/PassportReader.h"
 #include "ui_TPasport.h"
@@ -41,9 +39,6 @@ QString DraggedFile(const QMimeData* data) {
 }  // namespace
 
 void TPasport::PrepareOpening() {
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
-    connect(shortcut, &QShortcut::activated, this,
-            [this] { RunGuarded(m_platform, this, [this] { OpenButtonClick(); }); });
     // Dropped files are taken wherever they land, also on an edit that would take their name.
     setAcceptDrops(true);
     installEventFilter(this);
@@ -69,7 +64,7 @@ void TPasport::OpenPassportFile(const QString& path) {
                                       QStringLiteral("Ошибка"), Platform::Icon::Error});
         return;
     }
-    if (HoldsInput()) {
+    if (m_pages.HoldsInput()) {
         const Platform::Message question{
             QStringLiteral("Заменить введенные данные содержимым файла?"),
             QStringLiteral("Открытие файла паспорта работы"), Platform::Icon::Question,
@@ -84,62 +79,12 @@ void TPasport::OpenPassportFile(const QString& path) {
         WriteFileReplacing(m_platform.PreviewFolder() + QLatin1String(kPreviewPictureName),
                            passport.picture.jpeg);
     }
-    LoadPassport(passport);
+    m_pages.Load(passport);
     m_lastPassportFolder = QFileInfo(path).absolutePath();
 }
 
-bool TPasport::HoldsInput() const {
-    for (const QLineEdit* edit :
-         {m_ui->title, m_ui->tech_request, m_ui->public_post_index, m_ui->public_post_address,
-          m_ui->public_phone, m_ui->public_email, m_ui->WorkImgSign}) {
-        if (!edit->text().isEmpty()) {
-            return true;
-        }
-    }
-    for (const QPlainTextEdit* memo : {m_ui->description, m_ui->manual, m_ui->Notes}) {
-        if (!ReadMemoText(memo).isEmpty()) {
-            return true;
-        }
-    }
-    return m_ui->AuthorsListBox->count() > 0 || m_ui->TeachersListBox->count() > 0 ||
-           FSubjectIds[0] != 0 || PicturePresent();
-}
-
-void TPasport::LoadPassport(const ReadPassport& passport) {
-    const PassportDocumentInput& input = passport.input;
-    m_ui->title->setText(input.title);
-    m_ui->description->setPlainText(input.description);
-    m_ui->tech_request->setText(input.techRequest);
-    m_ui->manual->setPlainText(input.manual);
-    m_ui->public_post_index->setText(input.postIndex);
-    m_ui->public_post_address->setText(input.postAddress);
-    m_ui->public_phone->setText(input.phone);
-    m_ui->public_email->setText(input.email);
-    m_ui->Notes->setPlainText(input.notes);
-
-    FSubjectIds = input.subjectIds;
-    FSubjectLanguages = input.languages;
-    ShowAssignedSubjects();
-    if (m_subjects != nullptr) {
-        m_subjects->ShowChoice(input.subjectIds, input.languages);
-    }
-
-    if (input.picturePresent) {
-        if (PicturePresent()) {
-            DelImgClick();
-        }
-        ResizePictureArea(input.pictureWidth, input.pictureHeight);
-        ShowPicture(passport.picture.pixels, input.pictureBase64);
-        m_ui->WorkImgSign->setText(input.pictureCaption);
-    } else if (PicturePresent()) {
-        DelImgClick();
-    }
-
-    LoadParticipants(input.authors, input.teachers, input.leaderIndex);
-}
-
 bool TPasport::IsOnPicturePage(const QWidget* target, QPointF position) const {
-    const QWidget* page = m_ui->PictureTSh;
+    const QWidget* page = m_pages.picture;
     if (target == nullptr || m_ui->SectionsTabs->currentWidget() != page) {
         return false;
     }
@@ -154,7 +99,8 @@ bool TPasport::HandleFileDrag(QObject* target, QEvent* event) {
     auto* drag = static_cast<QDropEvent*>(event);
     const QString path = DraggedFile(drag->mimeData());
     const bool passport = IsPassportFileName(path);
-    const bool picture = !passport && IsPictureFileName(path) && !PicturePresent() &&
+    const bool picture = !passport && IsPictureFileName(path) &&
+                         !m_pages.picture->PicturePresent() &&
                          IsOnPicturePage(qobject_cast<QWidget*>(target), drag->position());
     if (!passport && !picture) {
         return false;
@@ -168,7 +114,7 @@ bool TPasport::HandleFileDrag(QObject* target, QEvent* event) {
             this,
             [this, path, passport] {
                 RunGuarded(m_platform, this, [this, path, passport] {
-                    passport ? OpenPassportFile(path) : AddPicture(path);
+                    passport ? OpenPassportFile(path) : m_pages.picture->AddPicture(path);
                 });
             },
             Qt::QueuedConnection);

@@ -1,3 +1,5 @@
+#include "PicturePage.h"
+
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -6,12 +8,15 @@
 #include "AppError.h"
 #include "Base64.h"
 #include "FieldColours.h"
+#include "FieldLimits.h"
+#include "PageLook.h"
+#include "PassportDocument.h"
 #include "Platform.h"
 #include "SafeFiles.h"
-#include "TPasport.h"
 #include "WorkingFolder.h"
 #include "picture/PictureCodec.h"
-#include "ui_TPasport.h"
+#include "picture/PictureGeometry.h"
+#include "ui_PicturePage.h"
 
 namespace {
 
@@ -25,15 +30,52 @@ QString WriteErrorMessage() {
 
 }  // namespace
 
-void TPasport::AddImgClick() {
-    const std::optional<QString> chosen = m_platform.ChooseOpenFile(this, {kPictureFilter});
+PicturePage::PicturePage(Platform& platform, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::PicturePage>()), m_platform(platform) {
+    m_ui->setupUi(this);
+    m_ui->WorkImgSign->setMaxLength(kCaptionLimit);
+    m_ui->ImgBase64->setMaxLength(kPictureTextLimit);
+    SetFieldColour(m_ui->WorkImgSign, FieldColour::MenuBar);
+    ShowAsHelpText(m_ui->Memo5);
+    // The help beside the button and the caption tells the picture's limits and asks for a
+    // caption; a screen reader hears it with them.
+    const QString help = m_ui->Memo5->toPlainText();
+    m_ui->AddImg->setAccessibleDescription(help);
+    m_ui->WorkImgSign->setAccessibleDescription(help);
+    DrawPlaceholder();
+    connect(m_ui->AddImg, &QPushButton::clicked, this,
+            [this] { RunGuarded(m_platform, window(), [this] { AddImgClick(); }); });
+    connect(m_ui->DelImg, &QPushButton::clicked, this,
+            [this] { RunGuarded(m_platform, window(), [this] { DelImgClick(); }); });
+}
+
+PicturePage::~PicturePage() = default;
+
+void PicturePage::DrawPlaceholder() {
+    // Drawn in the screen's own pixels, so that the hint stays sharp at a scaled display (the
+    // bitmap keeps its size in the window's units).
+    const qreal ratio = devicePixelRatioF();
+    QPixmap surface(QSize(kPictureAreaSide, kPictureAreaSide) * ratio);
+    surface.setDevicePixelRatio(ratio);
+    surface.fill(Qt::white);
+    QPainter painter(&surface);
+    painter.setPen(Qt::black);
+    painter.setFont(font());
+    painter.drawText(QRect(130, 148, kPictureAreaSide - 130, kPictureAreaSide - 148),
+                     Qt::AlignLeft | Qt::AlignTop, QStringLiteral("300 x 300"));
+    painter.end();
+    m_ui->WorkImg->setPixmap(surface);
+}
+
+void PicturePage::AddImgClick() {
+    const std::optional<QString> chosen = m_platform.ChooseOpenFile(window(), {kPictureFilter});
     if (!chosen) {
         return;
     }
     AddPicture(*chosen);
 }
 
-void TPasport::AddPicture(const QString& file) {
+void PicturePage::AddPicture(const QString& file) {
     PictureDecoder decoder(file);
     const PictureSize upright = decoder.Size();
     const PictureSize size = FitPictureSize(upright.width, upright.height);
@@ -64,7 +106,7 @@ void TPasport::AddPicture(const QString& file) {
     }
 }
 
-void TPasport::ShowPicture(const RgbPicture& picture, const QString& base64) {
+void PicturePage::ShowPicture(const RgbPicture& picture, const QString& base64) {
     const QImage image(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
                        QImage::Format_RGB888);
     m_ui->WorkImg->setPixmap(QPixmap::fromImage(image));
@@ -72,7 +114,7 @@ void TPasport::ShowPicture(const RgbPicture& picture, const QString& base64) {
     m_ui->ImgBase64->setText(base64);
 }
 
-void TPasport::DelImgClick() {
+void PicturePage::DelImgClick() {
     ResizePictureArea(kPictureAreaSide, kPictureAreaSide);
     QPixmap blank(kPictureAreaSide, kPictureAreaSide);
     blank.fill(Qt::white);
@@ -81,7 +123,7 @@ void TPasport::DelImgClick() {
     m_ui->ImgBase64->setText(QString());
 }
 
-void TPasport::ResizePictureArea(int width, int height) {
+void PicturePage::ResizePictureArea(int width, int height) {
     m_ui->WorkImg->resize(width, height);
     const QPixmap old = m_ui->WorkImg->pixmap();
     // At the old bitmap's pixel ratio, so that what is kept of it is copied pixel for pixel.
@@ -95,12 +137,12 @@ void TPasport::ResizePictureArea(int width, int height) {
     m_ui->WorkImg->setPixmap(resized);
 }
 
-bool TPasport::PicturePresent() const {
+bool PicturePage::PicturePresent() const {
     // The window's own enabled state (a modal dialog above it, say) must not count.
     return m_ui->AddImg->testAttribute(Qt::WA_ForceDisabled);
 }
 
-void TPasport::SetPicturePresent(bool present) {
+void PicturePage::SetPicturePresent(bool present) {
     m_ui->WorkImgSign->setEnabled(present);
     if (!present) {
         m_ui->WorkImgSign->setText(QString());
@@ -108,4 +150,45 @@ void TPasport::SetPicturePresent(bool present) {
     SetFieldColour(m_ui->WorkImgSign, present ? FieldColour::Window : FieldColour::MenuBar);
     m_ui->DelImg->setEnabled(present);
     m_ui->AddImg->setEnabled(!present);
+}
+
+void PicturePage::Write(PassportDocumentInput& input) const {
+    input.picturePresent = PicturePresent();
+    input.pictureBase64 = m_ui->ImgBase64->text();
+    const QPixmap picture = m_ui->WorkImg->pixmap();
+    // In the window's units: a bitmap drawn for a scaled display holds more pixels.
+    const QSize pictureSize =
+        picture.isNull() ? m_ui->WorkImg->size() : picture.deviceIndependentSize().toSize();
+    input.pictureWidth = pictureSize.width();
+    input.pictureHeight = pictureSize.height();
+    input.pictureCaption = m_ui->WorkImgSign->text();
+}
+
+void PicturePage::Load(const PassportDocumentInput& input, const RgbPicture& pixels) {
+    if (input.picturePresent) {
+        if (PicturePresent()) {
+            DelImgClick();
+        }
+        ResizePictureArea(input.pictureWidth, input.pictureHeight);
+        ShowPicture(pixels, input.pictureBase64);
+        m_ui->WorkImgSign->setText(input.pictureCaption);
+    } else if (PicturePresent()) {
+        DelImgClick();
+    }
+}
+
+bool PicturePage::HoldsInput() const {
+    return !m_ui->WorkImgSign->text().isEmpty() || PicturePresent();
+}
+
+std::vector<QWidget*> PicturePage::TabChain() const {
+    return {m_ui->AddImg, m_ui->DelImg, m_ui->WorkImgSign, m_ui->Memo5};
+}
+
+QLineEdit* PicturePage::Caption() const {
+    return m_ui->WorkImgSign;
+}
+
+QLabel* PicturePage::PictureArea() const {
+    return m_ui->WorkImg;
 }

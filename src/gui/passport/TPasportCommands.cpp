@@ -1,9 +1,9 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 
 #include "ApplicationTitle.h"
-#include "Memos.h"
 #include "PassportDocument.h"
 #include "Platform.h"
 #include "PreviewPage.h"
@@ -11,8 +11,8 @@
 #include "SafeFiles.h"
 #include "SaveChecks.h"
 #include "TPasport.h"
+#include "WorkInfoPage.h"
 #include "WorkingFolder.h"
-#include "ui_TPasport.h"
 
 namespace {
 
@@ -39,13 +39,8 @@ bool IsSameFolder(const QString& a, const QString& b) {
 
 }  // namespace
 
-RequiredInput TPasport::GatherRequiredInput() const {
-    return {m_ui->title->text(), ReadMemoText(m_ui->description), FSubjectIds[0], ListedAuthors(),
-            ListedTeachers()};
-}
-
 void TPasport::SaveButtonClick() {
-    const QString missing = CollectMissingFields(GatherRequiredInput());
+    const QString missing = CollectMissingFields(m_pages.Required());
     if (!missing.isEmpty()) {
         m_platform.ShowMessage(
             this, {IncompleteInputMessage(missing), QStringLiteral("Неполная информация"),
@@ -53,7 +48,8 @@ void TPasport::SaveButtonClick() {
         return;
     }
     const std::optional<QString> chosen = m_platform.ChooseSaveFile(
-        this, PassportSaveRequest(ProposeFileName(m_ui->title->text()), m_lastPassportFolder));
+        this,
+        PassportSaveRequest(ProposeFileName(m_pages.work->Title()->text()), m_lastPassportFolder));
     if (!chosen || chosen->isEmpty()) {
         return;
     }
