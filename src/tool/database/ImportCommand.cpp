@@ -10,6 +10,7 @@
 
 #include "DatabaseTarget.h"
 #include "FileNames.h"
+#include "FileTree.h"
 #include "ImportItem.h"
 #include "ImportReport.h"
 #include "KnownFiles.h"
@@ -229,10 +230,14 @@ private:
         }
         query = QSqlQuery();
         for (const auto& [filePath, file] : missing) {
-            if (m_removeMissing) {
+            // A folder that the walk could not enter once, and now could: its problem is gone.
+            const bool folder = NodeAt(PathOfStoredFile(filePath), false).kind == NodeKind::Folder;
+            if (m_removeMissing || folder) {
                 store.RemoveFile(filePath);
             }
-            report.Missing(file, m_removeMissing);
+            if (!folder) {
+                report.Missing(file, m_removeMissing);
+            }
         }
     }
 

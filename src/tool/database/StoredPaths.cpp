@@ -56,6 +56,10 @@ QString StoredFilePath(const QString& path) {
     if (real.isEmpty()) {
         real = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     }
+#ifdef Q_OS_WIN
+    // Windows names one file in any letter case.
+    real = real.toLower();
+#endif
     return Encoded(QDir::toNativeSeparators(real));
 }
 
