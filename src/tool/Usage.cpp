@@ -90,7 +90,10 @@ std::optional<QString> CommandHelpText(const QString& command) {
             "stored time, then the later file time, then the later file name.\n"
             "Problems go to standard output (--format json: one object per file and line, with\n"
             "\"import\": added, replaced, unchanged, older or not-imported); files that are no\n"
-            "passports and the summary go to standard error. The tables: docs/database.md.\n"
+            "passports and the summary go to standard error.\n"
+            "The tables, what is refused and why, and waiting for a busy database:\n"
+            "  /usr/share/doc/velmora-passport/database.md (database.md beside ewz.exe on "
+            "Windows)\n"
             "Exit code: 0 when every file was imported, 1 when any was not, 2 on a usage error\n"
             "or a database that cannot be reached or written.\n");
     }

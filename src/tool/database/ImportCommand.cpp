@@ -7,15 +7,18 @@
 #include <cstdio>
 #include <memory>
 
+#include "BusyWait.h"
 #include "DatabaseTarget.h"
 #include "FileNames.h"
 #include "ImportItem.h"
+#include "ImportTarget.h"
 #include "KnownFiles.h"
 #include "OrderedRun.h"
 #include "Progress.h"
 #include "Registry.h"
 #include "ReportOptions.h"
 #include "Schema.h"
+#include "StorePool.h"
 #include "ToolCommands.h"
 #include "WorkBatch.h"
 #include "WorkStore.h"
@@ -72,7 +75,10 @@ public:
         : m_target(target),
           m_registry(registry),
           m_json(json),
-          m_known(target, registry ? registry->Sha256() : QByteArray()) {}
+          m_known(target, registry ? registry->Sha256() : QByteArray()),
+          m_pool(target.IsPostgreSQL()
+                     ? std::make_unique<StorePool>(target, kMaxPostgreSqlConnections)
+                     : nullptr) {}
 
     // Returns the exit code.
     int Run(const QStringList& paths) {
@@ -150,13 +156,8 @@ private:
         }
         Imported imported = ReadInFull(walked);
         if (m_target.IsPostgreSQL() && !m_failed) {
-            thread_local std::unique_ptr<WorkStore> store;
             try {
-                if (!store) {
-                    store = std::make_unique<WorkStore>(
-                        m_target, QStringLiteral("ewz-import-%1").arg(m_connections++));
-                }
-                imported.stored = store->Save(imported.item);
+                imported.stored = m_pool->Save(imported.item);
                 imported.saved = true;
             } catch (const DatabaseError& error) {
                 imported.failure = error.message;
@@ -173,8 +174,7 @@ private:
         if (!imported.failure.isEmpty() && !m_failureShown) {
             m_failureShown = true;
             progress.Clear();
-            Print(stderr, QStringLiteral("ewz: база «%1» не принимает работы: %2\n")
-                              .arg(m_target.shown, imported.failure));
+            Print(stderr, QStringLiteral("ewz: %1\n").arg(imported.failure));
         }
         const ImportOutcome outcome =
             imported.saved ? imported.stored.outcome : ImportOutcome::NotImported;
@@ -231,10 +231,25 @@ private:
     const bool m_json;
     KnownFiles m_known;
     Counts m_counts;
+    std::unique_ptr<StorePool> m_pool;  // PostgreSQL's connections, shared by the threads
     std::atomic<bool> m_failed = false;
-    std::atomic<int> m_connections = 0;
     bool m_failureShown = false;
 };
+
+// Creates the tables in a new database, brings older ones up to this version.
+void PrepareTables(const DatabaseTarget& target) {
+    const QString name = QStringLiteral("ewz-schema");
+    QSqlDatabase database = OpenDatabase(target, name);
+    try {
+        EnsureSchema(database, target);
+    } catch (const DatabaseError&) {
+        database = QSqlDatabase();
+        CloseDatabase(name);
+        throw;
+    }
+    database = QSqlDatabase();
+    CloseDatabase(name);
+}
 
 }  // namespace
 
@@ -256,18 +271,19 @@ int RunImportCommand(const QStringList& arguments) {
     const DatabaseTarget target = ParseDatabaseTarget(parser.value(db));
     const std::optional<Registry> registry = options.ReadRegistry(parser);
     try {
-        {
-            const QString name = QStringLiteral("ewz-schema");
-            QSqlDatabase database = OpenDatabase(target, name);
-            EnsureSchema(database, target);
-            database = QSqlDatabase();
-            CloseDatabase(name);
-        }
-        ImportRun run(target, registry ? &*registry : nullptr, json);
-        return run.Run(paths);
+        // Nothing is written into a target that is not ewz's own, not even a pragma.
+        CheckImportTarget(target);
+        // Another session's locks are waited out here too, and a server without a free slot
+        // briefly: the set-up takes one connection at a time.
+        BusyWait busy(target);
+        std::optional<ImportRun> run;
+        RetryWhileBusy(busy, [&] {
+            PrepareTables(target);
+            run.emplace(target, registry ? &*registry : nullptr, json);
+        });
+        return run->Run(paths);
     } catch (const DatabaseError& error) {
-        Print(stderr,
-              QStringLiteral("ewz: база «%1» недоступна: %2\n").arg(target.shown, error.message));
+        Print(stderr, QStringLiteral("ewz: %1\n").arg(error.message));
         return kUsageExitCode;
     }
 }

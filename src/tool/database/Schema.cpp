@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "DatabaseMessages.h"
+
 namespace {
 
 // Column types that the two databases name differently.
@@ -93,7 +95,7 @@ public:
     QSqlQuery Run(const QString& statement) {
         QSqlQuery query(m_database);
         if (!query.exec(statement)) {
-            throw DatabaseError{WithoutPassword(m_target, query.lastError().text())};
+            throw StatementError(m_target, query.lastError());
         }
         return query;
     }
@@ -136,10 +138,7 @@ void EnsureSchema(QSqlDatabase& database, const DatabaseTarget& target) {
             sql.Run(QStringLiteral("ALTER TABLE works ADD COLUMN ") + kRegistryColumn);
             sql.Run(QStringLiteral("UPDATE schema_version SET version = %1").arg(kSchemaVersion));
         } else if (found.toInt() != kSchemaVersion) {
-            throw DatabaseError{
-                QStringLiteral("таблицы базы версии %1, а эта программа знает версию %2")
-                    .arg(found.toInt())
-                    .arg(kSchemaVersion)};
+            throw UnknownSchemaVersion(target, found.toInt());
         }
         sql.Run(QStringLiteral("COMMIT"));
     } catch (const DatabaseError&) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <tuple>
 
+#include "DatabaseMessages.h"
 #include "WorkRows.h"
 
 namespace {
@@ -124,9 +125,7 @@ StoredItem WorkStore::Save(const ImportItem& item) {
 void WorkStore::Exec(const QString& statement) {
     QSqlQuery query(m_database);
     if (!query.exec(statement)) {
-        const QSqlError error = query.lastError();
-        throw DatabaseError{WithoutPassword(m_target, error.text()),
-                            m_target.IsPostgreSQL() && WorthRetrying(error.nativeErrorCode())};
+        throw StatementError(m_target, query.lastError());
     }
 }
 
