@@ -1,10 +1,31 @@
 #include "StorePool.h"
 
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <chrono>
 #include <memory>
 
+#include "DatabaseMessages.h"
 #include "WorkStore.h"
+
+namespace {
+
+// Makes every transaction committed before it durable: a synchronous commit waits until the log
+// is on disk up to its own record, and the log holds the commits of all sessions in order. A
+// transaction that wrote nothing would not wait, so this one takes a transaction number.
+std::optional<DatabaseError> MakeDurable(const DatabaseTarget& target,
+                                         const QSqlDatabase& database) {
+    QSqlQuery query(database);
+    if (query.exec(QStringLiteral("BEGIN; SET LOCAL synchronous_commit = on; "
+                                  "SELECT txid_current(); COMMIT"))) {
+        return std::nullopt;
+    }
+    const DatabaseError error = StatementError(target, query.lastError());
+    QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+    return error;
+}
+
+}  // namespace
 
 StorePool::StorePool(const DatabaseTarget& target, unsigned maxConnections)
     : m_target(target), m_busy(target), m_cap(std::max(maxConnections, 1U)) {}
@@ -30,11 +51,40 @@ StoredItem StorePool::Save(const ImportItem& item) {
     m_queue.push_back(&job);
     GrowIfNeeded();
     m_jobQueued.notify_one();
-    m_jobDone.wait(lock, [&] { return job.done; });
+    job.finished.wait(lock, [&] { return job.done; });
     if (job.failure) {
         throw *job.failure;
     }
     return job.stored;
+}
+
+void StorePool::Finish(Job& job) {
+    job.done = true;
+    job.finished.notify_one();
+}
+
+bool StorePool::Flush(const QSqlDatabase& database, std::unique_lock<std::mutex>& lock) {
+    m_flushing = true;
+    std::optional<DatabaseError> failure;
+    while (!m_unflushed.empty() && !failure) {
+        std::vector<Job*> committed;
+        committed.swap(m_unflushed);
+        lock.unlock();
+        failure = MakeDurable(m_target, database);
+        lock.lock();
+        for (Job* job : committed) {
+            job->failure = failure;
+            Finish(*job);
+        }
+    }
+    // Works committed while the last attempt failed are not known to be on disk either.
+    for (Job* job : m_unflushed) {
+        job->failure = failure;
+        Finish(*job);
+    }
+    m_unflushed.clear();
+    m_flushing = false;
+    return failure && failure->cause == DatabaseError::Cause::ConnectionLost;
 }
 
 void StorePool::GrowIfNeeded() {
@@ -54,6 +104,10 @@ void StorePool::RunConnection(unsigned number) {
     for (;;) {
         try {
             store = std::make_unique<WorkStore>(m_target, name);
+            // Each work's commit need not wait for the disk by itself: its verdict is handed
+            // back only after a synchronous commit that covers it and the others of that moment
+            // (Flush), one wait on the disk for many works.
+            QSqlQuery(store->Connection()).exec(QStringLiteral("SET synchronous_commit = off"));
             break;
         } catch (const DatabaseError& error) {
             std::unique_lock lock(m_mutex);
@@ -76,10 +130,9 @@ void StorePool::RunConnection(unsigned number) {
             m_unusable = error;
             for (Job* job : m_queue) {
                 job->failure = error;
-                job->done = true;
+                Finish(*job);
             }
             m_queue.clear();
-            m_jobDone.notify_all();
             return;
         }
     }
@@ -106,8 +159,14 @@ void StorePool::RunConnection(unsigned number) {
             lost = error.cause == DatabaseError::Cause::ConnectionLost;
         }
         lock.lock();
-        job->done = true;
-        m_jobDone.notify_all();
+        if (job->failure) {
+            Finish(*job);
+        } else {
+            m_unflushed.push_back(job);
+        }
+        if (!lost && !m_flushing) {
+            lost = Flush(store->Connection(), lock);
+        }
         if (lost) {
             // This connection is gone; a new one is tried when the queue needs it.
             lock.unlock();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -35,7 +36,13 @@ private:
         StoredItem stored;
         std::optional<DatabaseError> failure;
         bool done = false;
+        std::condition_variable finished;  // only its own caller waits for it
     };
+
+    void Finish(Job& job);  // under m_mutex
+    // Makes the works committed so far durable and hands their verdicts back, on the calling
+    // connection's thread; true when that connection is lost.
+    bool Flush(const QSqlDatabase& database, std::unique_lock<std::mutex>& lock);
 
     void GrowIfNeeded();  // under m_mutex
     void RunConnection(unsigned number);
@@ -44,8 +51,9 @@ private:
     BusyWait m_busy;
     std::mutex m_mutex;
     std::condition_variable m_jobQueued;
-    std::condition_variable m_jobDone;
     std::deque<Job*> m_queue;
+    std::vector<Job*> m_unflushed;  // committed, not yet known to be on disk
+    bool m_flushing = false;
     std::vector<std::thread> m_threads;
     unsigned m_cap;
     unsigned m_running = 0;  // threads with a connection or opening one
