@@ -134,7 +134,8 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
         // waiting (StorePool), instead of waiting without a word.
         Execute(database, target,
                 QStringLiteral("SET lock_timeout = '%1s'").arg(kLockTimeoutSeconds));
-        Execute(database, target, QStringLiteral("SET client_min_messages = warning"));
+        // The server's warnings would reach the terminal past Qt, through libpq's own printing.
+        Execute(database, target, QStringLiteral("SET client_min_messages = error"));
     } else {
         // A new file gets SQLite's largest pages (an existing one keeps its own): a passport's
         // picture then fits in its row's page instead of a chain of small ones, and the log

@@ -12,17 +12,21 @@ namespace {
 
 // Makes every transaction committed before it durable: a synchronous commit waits until the log
 // is on disk up to its own record, and the log holds the commits of all sessions in order. A
-// transaction that wrote nothing would not wait, so this one takes a transaction number.
+// transaction that wrote nothing to the log would not wait (a transaction number alone is not
+// enough), so this one writes a message of no meaning into it, which any role may.
 std::optional<DatabaseError> MakeDurable(const DatabaseTarget& target,
                                          const QSqlDatabase& database) {
-    QSqlQuery query(database);
-    if (query.exec(QStringLiteral("BEGIN; SET LOCAL synchronous_commit = on; "
-                                  "SELECT txid_current(); COMMIT"))) {
-        return std::nullopt;
+    for (const char* statement :
+         {"BEGIN", "SET LOCAL synchronous_commit = on",
+          "SELECT pg_logical_emit_message(true, 'ewz', 'durable')", "COMMIT"}) {
+        QSqlQuery query(database);
+        if (!query.exec(QLatin1String(statement))) {
+            const DatabaseError error = StatementError(target, query.lastError());
+            QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+            return error;
+        }
     }
-    const DatabaseError error = StatementError(target, query.lastError());
-    QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
-    return error;
+    return std::nullopt;
 }
 
 }  // namespace
