@@ -1,35 +1,10 @@
 #include "StorePool.h"
 
 #include <QElapsedTimer>
-#include <QSqlQuery>
 #include <chrono>
 #include <memory>
 
-#include "DatabaseMessages.h"
 #include "WorkStore.h"
-
-namespace {
-
-// Makes every transaction committed before it durable: a synchronous commit waits until the log
-// is on disk up to its own record, and the log holds the commits of all sessions in order. A
-// transaction that wrote nothing to the log would not wait (a transaction number alone is not
-// enough), so this one writes a message of no meaning into it, which any role may.
-std::optional<DatabaseError> MakeDurable(const DatabaseTarget& target,
-                                         const QSqlDatabase& database) {
-    for (const char* statement :
-         {"BEGIN", "SET LOCAL synchronous_commit = on",
-          "SELECT pg_logical_emit_message(true, 'ewz', 'durable')", "COMMIT"}) {
-        QSqlQuery query(database);
-        if (!query.exec(QLatin1String(statement))) {
-            const DatabaseError error = StatementError(target, query.lastError());
-            QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
-            return error;
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 StorePool::StorePool(const DatabaseTarget& target, unsigned maxConnections)
     : m_target(target), m_busy(target), m_cap(std::max(maxConnections, 1U)) {}
@@ -67,30 +42,6 @@ void StorePool::Finish(Job& job) {
     job.finished.notify_one();
 }
 
-bool StorePool::Flush(const QSqlDatabase& database, std::unique_lock<std::mutex>& lock) {
-    m_flushing = true;
-    std::optional<DatabaseError> failure;
-    while (!m_unflushed.empty() && !failure) {
-        std::vector<Job*> committed;
-        committed.swap(m_unflushed);
-        lock.unlock();
-        failure = MakeDurable(m_target, database);
-        lock.lock();
-        for (Job* job : committed) {
-            job->failure = failure;
-            Finish(*job);
-        }
-    }
-    // Works committed while the last attempt failed are not known to be on disk either.
-    for (Job* job : m_unflushed) {
-        job->failure = failure;
-        Finish(*job);
-    }
-    m_unflushed.clear();
-    m_flushing = false;
-    return failure && failure->cause == DatabaseError::Cause::ConnectionLost;
-}
-
 void StorePool::GrowIfNeeded() {
     if (m_opening || m_ending || m_queue.size() <= m_idle || m_running >= m_cap) {
         return;
@@ -108,10 +59,6 @@ void StorePool::RunConnection(unsigned number) {
     for (;;) {
         try {
             store = std::make_unique<WorkStore>(m_target, name);
-            // Each work's commit need not wait for the disk by itself: its verdict is handed
-            // back only after a synchronous commit that covers it and the others of that moment
-            // (Flush), one wait on the disk for many works.
-            QSqlQuery(store->Connection()).exec(QStringLiteral("SET synchronous_commit = off"));
             break;
         } catch (const DatabaseError& error) {
             std::unique_lock lock(m_mutex);
@@ -163,14 +110,7 @@ void StorePool::RunConnection(unsigned number) {
             lost = error.cause == DatabaseError::Cause::ConnectionLost;
         }
         lock.lock();
-        if (job->failure) {
-            Finish(*job);
-        } else {
-            m_unflushed.push_back(job);
-        }
-        if (!lost && !m_flushing) {
-            lost = Flush(store->Connection(), lock);
-        }
+        Finish(*job);
         if (lost) {
             // This connection is gone; a new one is tried when the queue needs it.
             lock.unlock();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSqlDatabase>
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -40,9 +39,6 @@ private:
     };
 
     void Finish(Job& job);  // under m_mutex
-    // Makes the works committed so far durable and hands their verdicts back, on the calling
-    // connection's thread; true when that connection is lost.
-    bool Flush(const QSqlDatabase& database, std::unique_lock<std::mutex>& lock);
 
     void GrowIfNeeded();  // under m_mutex
     void RunConnection(unsigned number);
@@ -52,8 +48,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_jobQueued;
     std::deque<Job*> m_queue;
-    std::vector<Job*> m_unflushed;  // committed, not yet known to be on disk
-    bool m_flushing = false;
     std::vector<std::thread> m_threads;
     unsigned m_cap;
     unsigned m_running = 0;  // threads with a connection or opening one
