@@ -102,7 +102,10 @@ std::optional<QString> CommandHelpText(const QString& command) {
             "\"import\": added, replaced, unchanged, older or not-imported, or missing or "
             "removed;\n"
             "a file's last line is what the tables hold); files that are no passports and the\n"
-            "summary go to standard error. The tables: docs/database.md.\n"
+            "summary go to standard error.\n"
+            "The tables, what is refused and why, and waiting for a busy database:\n"
+            "  /usr/share/doc/velmora-passport/database.md (database.md beside ewz.exe on "
+            "Windows)\n"
             "Exit code: 0 when every file was imported, 1 when any was not, 2 on a usage error\n"
             "or a database that cannot be reached or written.\n");
     }

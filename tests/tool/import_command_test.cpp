@@ -245,7 +245,7 @@ void ImportCommandTest::unreachableDatabasesAndPasswords() {
     WriteAll(Path(QStringLiteral("table.csv")), QByteArray(4096, 'x'));
     const EwzRun notDatabase = import(QStringLiteral("table.csv"));
     QCOMPARE(notDatabase.exitCode, 2);
-    QVERIFY2(notDatabase.err.contains("недоступна"), notDatabase.err.constData());
+    QVERIFY2(notDatabase.err.contains("не файл базы SQLite"), notDatabase.err.constData());
 
     if (!kPostgresTests) {
         return;
@@ -259,7 +259,7 @@ void ImportCommandTest::unreachableDatabasesAndPasswords() {
     const EwzRun wrong =
         import(QString(uri).replace(QStringLiteral("ewz@"), QStringLiteral("ewz:%1@").arg(secret)));
     QCOMPARE(wrong.exitCode, 2);
-    QVERIFY2(wrong.err.contains("недоступна") && !wrong.err.contains(secret.toUtf8()),
+    QVERIFY2(wrong.err.contains("не принял пользователя") && !wrong.err.contains(secret.toUtf8()),
              wrong.err.constData());
     const EwzRun noServer =
         import(QStringLiteral("postgresql://ewz:%1@/none?host=%2").arg(secret, m_folder->path()));

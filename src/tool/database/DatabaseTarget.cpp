@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "DatabaseMessages.h"
 #include "ToolCommands.h"
 
 namespace {
@@ -66,12 +67,21 @@ DatabaseTarget ParsePostgreSqlUri(const QString& text) {
     return target;
 }
 
+// Other sessions see ewz's connections by name (pg_stat_activity), unless the URI names them.
+QString WithApplicationName(const QString& options) {
+    if (options.contains(QLatin1String("application_name="))) {
+        return options;
+    }
+    const QString name = QStringLiteral("application_name='ewz'");
+    return options.isEmpty() ? name : options + QLatin1Char(';') + name;
+}
+
 }  // namespace
 
 void Execute(const QSqlDatabase& database, const DatabaseTarget& target, const QString& statement) {
     QSqlQuery query(database);
     if (!query.exec(statement)) {
-        throw DatabaseError{WithoutPassword(target, query.lastError().text())};
+        throw StatementError(target, query.lastError());
     }
 }
 
@@ -101,9 +111,7 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
     const QString driver = postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     QSqlDatabase database = QSqlDatabase::addDatabase(driver, connectionName);
     if (!database.isValid()) {
-        throw DatabaseError{
-            QStringLiteral("нет драйвера базы данных %1 (пакет libqt6sql6-%2)")
-                .arg(driver, postgres ? QStringLiteral("psql") : QStringLiteral("sqlite"))};
+        throw NoDriver(target);
     }
     if (postgres) {
         database.setHostName(target.host);
@@ -111,20 +119,27 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
         database.setDatabaseName(target.database);
         database.setUserName(target.user);
         database.setPassword(target.password);
-        database.setConnectOptions(target.connectOptions);
+        database.setConnectOptions(WithApplicationName(target.connectOptions));
     } else {
         database.setDatabaseName(target.file);
         // Another import of the same file waits for its transaction instead of failing.
         database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
     }
     if (!database.open()) {
-        throw DatabaseError{WithoutPassword(target, database.lastError().text())};
+        throw OpenError(target, database.lastError());
     }
     if (postgres) {
-        // A commit need not wait for the disk: a server crash may lose the last works, never
-        // leave one half written, and the next import writes them again.
-        Execute(database, target, QStringLiteral("SET synchronous_commit = off"));
-        Execute(database, target, QStringLiteral("SET client_min_messages = warning"));
+        // Each commit waits for the disk (the server's default): a work reported added survives a
+        // crash the moment after. Measured against commits that do not wait and one synchronous
+        // commit covering each moment's works, this was the faster of the two, since the server
+        // itself shares one wait on the disk among the sessions committing at once.
+        // A lock that another session holds (a member's psql in a transaction, a LOCK TABLE) is
+        // waited for this long at a time, so that the import can say who holds it and go on
+        // waiting (StorePool), instead of waiting without a word.
+        Execute(database, target,
+                QStringLiteral("SET lock_timeout = '%1s'").arg(kLockTimeoutSeconds));
+        // The server's warnings would reach the terminal past Qt, through libpq's own printing.
+        Execute(database, target, QStringLiteral("SET client_min_messages = error"));
     } else {
         // A new file gets SQLite's largest pages (an existing one keeps its own): a passport's
         // picture then fits in its row's page instead of a chain of small ones, and the log

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "BusyWait.h"
 #include "DatabaseTarget.h"
 #include "FileNames.h"
 #include "FileTree.h"
 #include "ImportItem.h"
 #include "ImportReport.h"
+#include "ImportTarget.h"
 #include "KnownFiles.h"
 #include "OrderedRun.h"
 #include "Progress.h"
@@ -21,6 +23,7 @@
 #include "RunFiles.h"
 #include "SamePeople.h"
 #include "Schema.h"
+#include "StorePool.h"
 #include "StoredPaths.h"
 #include "ToolCommands.h"
 #include "WorkBatch.h"
@@ -61,7 +64,10 @@ public:
           m_json(json),
           m_removeMissing(removeMissing),
           m_known(target, registry ? registry->Sha256() : QByteArray()),
-          m_files(StoredRoots(paths)) {}
+          m_files(StoredRoots(paths)),
+          m_pool(target.IsPostgreSQL()
+                     ? std::make_unique<StorePool>(target, kMaxPostgreSqlConnections, &m_files)
+                     : nullptr) {}
 
     // Returns the exit code.
     int Run(const QStringList& paths) {
@@ -109,6 +115,8 @@ public:
             reportWritten();
             m_failed = writer->Failed();
         }
+        // The walk's connections close first: a role or server of few slots has one left then.
+        m_pool.reset();
         if (!m_failed) {
             Settle(report);
         }
@@ -141,13 +149,10 @@ private:
         }
         Imported imported = ReadInFull(walked);
         if (m_target.IsPostgreSQL() && !m_failed) {
-            thread_local std::unique_ptr<WorkStore> store;
             try {
-                if (!store) {
-                    store = std::make_unique<WorkStore>(
-                        m_target, QStringLiteral("ewz-import-%1").arg(m_connections++), &m_files);
-                }
-                SaveOn(*store, imported);
+                imported.stored = m_pool->Save(imported.item);
+                imported.refused = imported.stored.refused;
+                imported.saved = imported.refused.isEmpty();
             } catch (const DatabaseError& error) {
                 imported.failure = error.message;
                 m_failed = true;
@@ -158,29 +163,11 @@ private:
         return imported;
     }
 
-    // Saves a file; a passport that the database refuses for what it holds fails alone.
-    static void SaveOn(WorkStore& store, Imported& imported) {
-        try {
-            imported.stored = store.Save(imported.item);
-            imported.saved = true;
-        } catch (const DatabaseError& error) {
-            if (!error.refusedContent) {
-                throw;
-            }
-            imported.refused = error.message;
-            try {
-                imported.stored.problems = store.SaveRefused(imported.item, error.message);
-            } catch (const DatabaseError&) {
-                imported.stored.problems = imported.item.problems;  // noted nowhere but here
-            }
-        }
-    }
-
     void Report(ImportReport& report, const Imported& imported) {
         if (!imported.failure.isEmpty() && !m_failureShown) {
             m_failureShown = true;
-            Print(stderr, QStringLiteral("ewz: база «%1» не принимает работы: %2\n")
-                              .arg(m_target.shown, imported.failure));
+            report.ClearProgress();
+            Print(stderr, QStringLiteral("ewz: %1\n").arg(imported.failure));
         }
         report.Own(imported);
         if (imported.saved) {
@@ -200,18 +187,23 @@ private:
                 // cache would let these few queries take tens of megabytes.
                 Execute(store.Connection(), m_target, QStringLiteral("PRAGMA cache_size = -2048"));
             }
-            SettleMissing(store, report);
-            SettleWorksWithoutFile(store, report);
-            const std::vector<ChangedFile> changed =
-                store.SetSamePerson([&] { return FindSamePeople(store.Connection(), m_target); });
+            // Each step writes in transactions of its own, and is run again after a lock that
+            // another session held.
+            BusyWait busy(m_target);
+            RetryWhileBusy(busy, [&] { SettleMissing(store, report); });
+            RetryWhileBusy(busy, [&] { SettleWorksWithoutFile(store, report); });
+            const std::vector<ChangedFile> changed = RetryWhileBusy(busy, [&] {
+                return store.SetSamePerson(
+                    [&] { return FindSamePeople(store.Connection(), m_target); });
+            });
             const quint64 sequence = m_files.NextSequence();
             for (const ChangedFile& file : changed) {
                 report.Changed(file, sequence, QString());
             }
         } catch (const DatabaseError& error) {
             m_failed = true;
-            Print(stderr, QStringLiteral("ewz: база «%1» не принимает работы: %2\n")
-                              .arg(m_target.shown, error.message));
+            report.ClearProgress();
+            Print(stderr, QStringLiteral("ewz: %1\n").arg(error.message));
         }
     }
 
@@ -282,7 +274,9 @@ private:
             if (imported.item.workKey.isEmpty() || imported.item.filePath != candidate) {
                 continue;  // gone or unreadable: the next one
             }
-            SaveOn(store, imported);
+            imported.stored = store.SaveOrNoteRefused(imported.item);
+            imported.refused = imported.stored.refused;
+            imported.saved = imported.refused.isEmpty();
             Report(report, imported);
             if (imported.saved && imported.item.workKey == key &&
                 imported.stored.outcome != ImportOutcome::Older) {
@@ -298,11 +292,26 @@ private:
     const bool m_removeMissing;
     KnownFiles m_known;
     RunFiles m_files;
+    std::unique_ptr<StorePool> m_pool;  // PostgreSQL's connections, shared by the threads
     QStringList m_unwalked;  // paths the walk could not enter: what is under them is not gone
     std::atomic<bool> m_failed = false;
-    std::atomic<int> m_connections = 0;
     bool m_failureShown = false;
 };
+
+// Creates the tables in a new database, brings older ones up to this version.
+void PrepareTables(const DatabaseTarget& target) {
+    const QString name = QStringLiteral("ewz-schema");
+    QSqlDatabase database = OpenDatabase(target, name);
+    try {
+        EnsureSchema(database, target);
+    } catch (const DatabaseError&) {
+        database = QSqlDatabase();
+        CloseDatabase(name);
+        throw;
+    }
+    database = QSqlDatabase();
+    CloseDatabase(name);
+}
 
 }  // namespace
 
@@ -328,19 +337,20 @@ int RunImportCommand(const QStringList& arguments) {
     const DatabaseTarget target = ParseDatabaseTarget(parser.value(db));
     const std::optional<Registry> registry = options.ReadRegistry(parser);
     try {
-        {
-            const QString name = QStringLiteral("ewz-schema");
-            QSqlDatabase database = OpenDatabase(target, name);
-            EnsureSchema(database, target);
-            database = QSqlDatabase();
-            CloseDatabase(name);
-        }
-        ImportRun run(target, registry ? &*registry : nullptr, json, parser.isSet(removeMissing),
-                      paths);
-        return run.Run(paths);
+        // Nothing is written into a target that is not ewz's own, not even a pragma.
+        CheckImportTarget(target);
+        // Another session's locks are waited out here too, and a server without a free slot
+        // briefly: the set-up takes one connection at a time.
+        BusyWait busy(target);
+        std::optional<ImportRun> run;
+        RetryWhileBusy(busy, [&] {
+            PrepareTables(target);
+            run.emplace(target, registry ? &*registry : nullptr, json, parser.isSet(removeMissing),
+                        paths);
+        });
+        return run->Run(paths);
     } catch (const DatabaseError& error) {
-        Print(stderr,
-              QStringLiteral("ewz: база «%1» недоступна: %2\n").arg(target.shown, error.message));
+        Print(stderr, QStringLiteral("ewz: %1\n").arg(error.message));
         return kUsageExitCode;
     }
 }

@@ -47,6 +47,7 @@ struct StoredItem {
     QString keptFile;                   // for Older: the file whose passport the database keeps
     std::vector<ToolProblem> problems;  // the file's problems as the table holds them now
     std::vector<ChangedFile> changed;   // the other files this decision changed
+    QString refused;                    // why the database refused this passport alone
     // The order of the decision among the import's: a later one about a file is the truer.
     quint64 sequence = 0;
 };

@@ -113,6 +113,10 @@ void ImportReport::Missing(const QString& file, bool removed) {
                                   .arg(WithControlsEscaped(file)));
 }
 
+void ImportReport::ClearProgress() {
+    m_progress.Clear();
+}
+
 void ImportReport::Print(const Line& line) {
     const ImportOutcome outcome = line.outcome.value_or(ImportOutcome::NotImported);
     if (m_json) {

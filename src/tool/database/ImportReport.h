@@ -26,6 +26,9 @@ public:
     void Missing(const QString& file, bool removed);
     void WorkRemoved() { ++m_worksRemoved; }
 
+    // Wipes the progress line before a message of the caller's.
+    void ClearProgress();
+
     // The summary line; true when any file was not imported.
     bool Summarize(const QString& target);
 

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "DatabaseMessages.h"
 #include "FileDigest.h"
 #include "FileNames.h"
 #include "WorkRows.h"
@@ -16,11 +17,11 @@ KnownFiles::KnownFiles(const DatabaseTarget& target, const QByteArray& registryS
         query.setForwardOnly(true);
         const auto run = [&](const QString& statement) {
             if (!query.prepare(statement)) {
-                throw DatabaseError{WithoutPassword(target, query.lastError().text())};
+                throw StatementError(target, query.lastError());
             }
             query.bindValue(0, RegistryText(registrySha256));
             if (!query.exec()) {
-                throw DatabaseError{WithoutPassword(target, query.lastError().text())};
+                throw StatementError(target, query.lastError());
             }
         };
         // The files that hold their works, checked with this registry.

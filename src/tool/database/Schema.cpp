@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "DatabaseMessages.h"
 #include "StoredPaths.h"
 
 namespace {
@@ -138,7 +139,7 @@ public:
         const bool done = values.isEmpty() ? query.exec(statement)
                                            : query.prepare(statement) && Bound(query, values);
         if (!done) {
-            throw DatabaseError{WithoutPassword(m_target, query.lastError().text())};
+            throw StatementError(m_target, query.lastError());
         }
         return query;
     }
@@ -230,9 +231,7 @@ void EnsureSchema(QSqlDatabase& database, const DatabaseTarget& target) {
         version.finish();
         const int number = found.isNull() ? 0 : found.toInt();
         if (number > kSchemaVersion || number < 0) {
-            throw DatabaseError{QStringLiteral("таблицы базы версии %1, а эта программа знает "
-                                               "версии до %2; нужна более новая ewz")
-                                    .arg(QString::number(number), QString::number(kSchemaVersion))};
+            throw UnknownSchemaVersion(target, number);
         }
         if (number == 0) {
             for (const QString& statement : CreateStatements(TypesOf(target))) {

@@ -46,7 +46,3 @@ protected:
 std::unique_ptr<StoreStatement> PrepareStoreStatement(const QSqlDatabase& database,
                                                       const DatabaseTarget& target,
                                                       const QString& statement);
-
-// SQLSTATEs after which PostgreSQL's transaction is worth running again: a deadlock, a
-// serialization failure, and a key that another import wrote first.
-bool WorthRetrying(const QString& state);

@@ -71,21 +71,12 @@ void WorkBatch::SaveOneByOne() {
             continue;
         }
         try {
-            imported.stored = m_store.Save(imported.item);
-            imported.saved = true;
+            imported.stored = m_store.SaveOrNoteRefused(imported.item);
+            imported.refused = imported.stored.refused;
+            imported.saved = imported.refused.isEmpty();
         } catch (const DatabaseError& error) {
-            if (!error.refusedContent) {
-                imported.failure = error.message;
-                m_failed = true;
-                continue;
-            }
-            // What this passport holds is refused: it fails alone, the others go on.
-            imported.refused = error.message;
-            try {
-                imported.stored.problems = m_store.SaveRefused(imported.item, error.message);
-            } catch (const DatabaseError&) {
-                imported.stored.problems = imported.item.problems;
-            }
+            imported.failure = error.message;
+            m_failed = true;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <tuple>
 
+#include "DatabaseMessages.h"
 #include "RunFiles.h"
 #include "StoredPaths.h"
 #include "WorkRows.h"
@@ -181,9 +182,7 @@ StoredItem WorkStore::Save(const ImportItem& item) {
 void WorkStore::Exec(const QString& statement) {
     QSqlQuery query(m_database);
     if (!query.exec(statement)) {
-        const QSqlError error = query.lastError();
-        throw DatabaseError{WithoutPassword(m_target, error.text()),
-                            m_target.IsPostgreSQL() && WorthRetrying(error.nativeErrorCode())};
+        throw StatementError(m_target, query.lastError());
     }
 }
 
@@ -528,13 +527,29 @@ std::optional<ChangedFile> WorkStore::NameKeptFile(const FileRow& older, const I
     return ChangedFile{older.filePath, older.file, ImportOutcome::Older, AsProblems(after)};
 }
 
-std::vector<ToolProblem> WorkStore::SaveRefused(const ImportItem& item, const QString& reason) {
-    ImportItem refused = item;
-    refused.workKey.clear();
-    refused.clean = false;
-    refused.problems.push_back(
-        {QStringLiteral("refused"), QStringLiteral("база не приняла паспорт: %1").arg(reason)});
-    return Save(refused).problems;
+StoredItem WorkStore::SaveOrNoteRefused(const ImportItem& item) {
+    try {
+        return Save(item);
+    } catch (const DatabaseError& error) {
+        if (!error.refusedContent) {
+            throw;
+        }
+        ImportItem refused = item;
+        refused.workKey.clear();
+        refused.clean = false;
+        refused.problems.push_back(
+            {QStringLiteral("refused"),
+             QStringLiteral("база не приняла паспорт: %1").arg(error.message)});
+        StoredItem stored;
+        try {
+            stored = Save(refused);
+        } catch (const DatabaseError&) {
+            stored.problems = refused.problems;  // noted nowhere but in the report
+        }
+        stored.outcome = ImportOutcome::NotImported;
+        stored.refused = error.message;
+        return stored;
+    }
 }
 
 void WorkStore::RemoveFile(const QString& filePath) {

@@ -45,9 +45,10 @@ public:
     void Commit();
     void Rollback();
 
-    // Notes a file that the database refused to take, with the reason among its problems, in a
-    // transaction of its own. Throws DatabaseError.
-    std::vector<ToolProblem> SaveRefused(const ImportItem& item, const QString& reason);
+    // Save, but a passport that the database refuses for what it holds fails alone: it is noted
+    // with the reason among its problems and StoredItem::refused says why. Throws DatabaseError
+    // for every other failure.
+    StoredItem SaveOrNoteRefused(const ImportItem& item);
 
     // A stored file that is gone: forgets it and its problems, and leaves its work without a file
     // (SettleWorkWithoutFile then finds another or removes it). Throws DatabaseError.
