@@ -129,8 +129,7 @@ void RealFoldersTest::namesInCyrillicCodePages() {
         ::mkdir(NativeFileName(Path(QStringLiteral("zip/") + ByteName(kWorkCp866))).constData(),
                 0700),
         0);
-    WriteFixture(Path(QStringLiteral("zip/") + ByteName(kWorkCp866 + ".ewz.xml")),
-                 PlainPassport());
+    WriteFixture(Path(QStringLiteral("zip/") + ByteName(kWorkCp866 + ".ewz.xml")), PlainPassport());
     PassportDocumentInput other = PlainPassport();
     other.title = QStringLiteral("Вторая работа");
     WriteFixture(Path(QStringLiteral("zip/") + ByteName(kWorkCp866) + QStringLiteral("/a.ewz.xml")),
