@@ -87,8 +87,9 @@ std::optional<QString> CommandHelpText(const QString& command) {
         return QStringLiteral(
             "usage: ewz import PATH... --db TARGET [--registry FILE.csv] [--format text|json]\n"
             "                  [--remove-missing]\n"
-            "Loads the passports into the committee's database, each work whole in a transaction,\n"
-            "with every problem that check finds (and the registry's) in the table problems.\n"
+            "Loads the passports into the committee's database, each work written whole in a\n"
+            "transaction (in SQLite several works share one), with every problem that check\n"
+            "finds (and the registry's) in the table problems.\n"
             "TARGET is an SQLite file, created when missing, or a PostgreSQL URI:\n"
             "  postgresql://user@host:port/dbname  or  postgresql:///dbname?host=/run/postgresql\n"
             "The password comes from PGPASSWORD, ~/.pgpass or the URI, and is never shown.\n"

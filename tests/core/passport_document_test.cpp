@@ -6,6 +6,7 @@
 #include "AppError.h"
 #include "Base64.h"
 #include "CodePages.h"
+#include "PassportBuilders.h"
 #include "PassportDocument.h"
 #include "PassportFiles.h"
 #include "TestFiles.h"
@@ -24,15 +25,6 @@ PassportDocumentInput EmptyPassport() {
     return input;
 }
 
-// A small picture's Base64 text with the line feeds the picture handler's encoder puts in.
-QString PictureText(int bytes) {
-    QByteArray data(bytes, Qt::Uninitialized);
-    for (int i = 0; i < bytes; ++i) {
-        data[i] = char(i * 37 + 11);
-    }
-    return QString::fromLatin1(Base64EncodeToBytes(data, kPictureBase64GroupsPerLine));
-}
-
 PassportDocumentInput WithPicture(const QString& caption) {
     PassportDocumentInput input = EmptyPassport();
     input.picturePresent = true;
@@ -40,43 +32,6 @@ PassportDocumentInput WithPicture(const QString& caption) {
     input.pictureWidth = 300;
     input.pictureHeight = 200;
     input.pictureCaption = caption;
-    return input;
-}
-
-// Every field filled, four sections with every language, ten authors, three teachers, a picture.
-PassportDocumentInput FullPassport() {
-    PassportDocumentInput input = EmptyPassport();
-    input.title = QStringLiteral("  Прибор «Заря» & \"Луч\" <2013>  ");
-    input.description = QStringLiteral("Первая строка описания.\nВторая строка: a < b & c > d.\n");
-    input.techRequest = QStringLiteral(" Windows XP, 512 МБ памяти ");
-    input.manual = QStringLiteral("  Запустить zarya.exe\n\nНажать «Пуск».");
-    input.postIndex = QStringLiteral(" 123456 ");
-    input.postAddress = QStringLiteral("г. Образцовск, ул. Примерная, д. 1, кв. 2");
-    input.phone = QStringLiteral("+7 (000) 123-45-67");
-    input.email = QStringLiteral("  zarya@school.example\t");
-    input.notes = QStringLiteral("\n  Просим вернуть диск.\nСпасибо!  \n");
-    input.subjectIds = {2, 6, 10, 19, 0};
-    input.languages = {true, true, true, true, QStringLiteral("  эсперанто ")};
-    const QString names[] = {QStringLiteral("Анна"), QStringLiteral("Борис"),
-                             QStringLiteral("Вера"), QStringLiteral("Глеб"),
-                             QStringLiteral("Дарья")};
-    for (int i = 0; i < kMaxAuthors; ++i) {
-        const QByteArray id = QByteArray("200-000-") + QByteArray::number(110 + i);
-        input.authors.push_back(Person(id.constData(), QStringLiteral(" Ученикова%1 ").arg(i),
-                                       names[i % 5], QStringLiteral("Ивановна")));
-    }
-    input.teachers = {
-        Person("300-000-101", QStringLiteral("Учителев"), QStringLiteral("Пётр"),
-               QStringLiteral("Ильич")),
-        Person("300-000-202", QStringLiteral("Наставникова"), QStringLiteral("Ольга"), QString()),
-        Person("300-000-303", QStringLiteral("Ёлкин"), QStringLiteral("Юрий"),
-               QStringLiteral("Яковлевич"))};
-    input.leaderIndex = 1;
-    input.picturePresent = true;
-    input.pictureBase64 = PictureText(200);
-    input.pictureWidth = 300;
-    input.pictureHeight = 225;
-    input.pictureCaption = QStringLiteral(" Общий вид «Зари» ");
     return input;
 }
 
@@ -108,7 +63,7 @@ private Q_SLOTS:
 void PassportDocumentTest::fullPassportMatchesReference() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("full.ewz.xml"));
-    WritePassportFile(path, BuildPassportXML(FullPassport(), false));
+    WritePassportFile(path, BuildPassportXML(EdgePassport(), false));
     const QByteArray actual = ReadAll(path);
     QCOMPARE(PassportSchemaErrors(actual), QString());
 
@@ -129,7 +84,7 @@ void PassportDocumentTest::fullPassportMatchesReference() {
 }
 
 void PassportDocumentTest::textAndFileForm() {
-    const QString text = BuildPassportXML(FullPassport(), true);
+    const QString text = BuildPassportXML(EdgePassport(), true);
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.at(0), QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>"));
     QCOMPARE(lines.at(0).size(), 38);
@@ -328,12 +283,12 @@ void PassportDocumentTest::tree() {
 }
 
 void PassportDocumentTest::parserReadsValuesBack() {
-    const PassportDocumentInput input = FullPassport();
+    const PassportDocumentInput input = EdgePassport();
     const QByteArray document = BuildPassportXML(input, false).toUtf8();
     QCOMPARE(ParsedAttribute(document, QStringLiteral("img"), QStringLiteral("src")),
              QStringLiteral("data:image/jpeg;base64,") + input.pictureBase64);
     QCOMPARE(ParsedAttribute(document, QStringLiteral("work"), QStringLiteral("title")),
-             QStringLiteral("Прибор «Заря» & \"Луч\" <2013>"));
+             QStringLiteral("Прибор «Заря» & \"Луч\" <2013> ]]>"));
     QCOMPARE(ParsedAttribute(document, QStringLiteral("img"), QStringLiteral("title")),
              input.pictureCaption);
     // A parser turns CR LF in element text into a line feed, as XML prescribes.

@@ -18,45 +18,10 @@
 
 namespace {
 
-constexpr qint64 kStored = 1384000000;
+constexpr qint64 kStored = kBuiltPassportTime;
 
 QString PictureText(const QByteArray& jpeg) {
     return QString::fromLatin1(Base64EncodeToBytes(jpeg, 19));
-}
-
-// Every field filled, two sections with linguistics and every language, authors and teachers, a
-// picture with a caption.
-PassportDocumentInput FullPassport() {
-    PassportDocumentInput input;
-    input.schoolYearId = kSchoolYear2013Id;
-    input.storedUnixTime = kStored;
-    input.title = QStringLiteral("Прибор «Заря» & \"Луч\" <2013> ]]>");
-    input.description = QStringLiteral("  Первая строка.\nВторая: a < b & c > d ]]> \"кавычки\"\n");
-    input.techRequest = QStringLiteral(" Windows XP\t512 МБ\r\nи\rещё ");
-    input.manual = QStringLiteral("Запустить\n\n\nНажать «Пуск» 😀");
-    input.postIndex = QStringLiteral("123456");
-    input.postAddress = QStringLiteral("г. Образцовск, ул. Примерная, д. 1");
-    input.phone = QStringLiteral("+7 (000) 123-45-67");
-    input.email = QStringLiteral("zarya@school.example");
-    input.notes = QStringLiteral("Просим вернуть диск.\nСпасибо!");
-    input.subjectIds = {6, 19, 22, 24, 0};
-    input.languages = {true, true, true, true, QStringLiteral("эсперанто")};
-    input.authors = {
-        Person("123-456-798", QStringLiteral("Ученикова"), QStringLiteral("Анна"),
-               QStringLiteral("Ивановна")),
-        Person("765-432-193", QStringLiteral("Ёлкин"), QStringLiteral("Глеб"), QString())};
-    input.teachers = {Person("555-000-105", QStringLiteral("Учителев"), QStringLiteral("Пётр"),
-                             QStringLiteral("Ильич")),
-                      Person("600-000-007", QStringLiteral("Наставникова"), QStringLiteral("Ольга"),
-                             QStringLiteral("Сергеевна"))};
-    input.leaderIndex = 1;
-    const QByteArray jpeg = FixtureJpeg(120, 80);
-    input.picturePresent = true;
-    input.pictureBase64 = PictureText(jpeg);
-    input.pictureWidth = 120;
-    input.pictureHeight = 80;
-    input.pictureCaption = QStringLiteral("  Подпись & <знаки> \"кавычки\"  ");
-    return input;
 }
 
 QString Problems(const PassportReadResult& result) {
@@ -75,13 +40,11 @@ QByteArray Rebuilt(const PassportReadResult& result) {
     return result.passport ? PassportFileBytes(result.passport->input) : QByteArray();
 }
 
-QByteArray NineMoreAuthors() {
+// Authors without names, enough to take the edge passport's authors one past the most allowed.
+QByteArray AuthorsPastTheMost() {
     QByteArray persons;
-    for (int i = 0; i < 9; ++i) {
-        const QByteArray body = QByteArray::number(2000000 + i);
-        const QByteArray id = body.left(3) + '-' + body.mid(3, 3) + '-' + body.mid(6) +
-                              ParticipantIdCheckDigits(body);
-        persons += "<person p_id_full=\"" + id +
+    for (int i = int(EdgePassport().authors.size()); i <= kMaxAuthors; ++i) {
+        persons += "<person p_id_full=\"" + StoredParticipantId(2000000 + i) +
                    "\" p_type=\"student\" surname=\"\" name=\"\" patronymic=\"\"/>";
     }
     return persons;
@@ -120,9 +83,9 @@ void PassportReaderTest::readsWhatTheBuilderWrites_data() {
     empty.schoolYearId = kSchoolYear2013Id;
     QTest::newRow("empty") << empty << false;
     QTest::newRow("empty preview") << empty << true;
-    QTest::newRow("full") << FullPassport() << false;
-    QTest::newRow("full preview") << FullPassport() << true;
-    PassportDocumentInput noLanguages = FullPassport();
+    QTest::newRow("full") << EdgePassport() << false;
+    QTest::newRow("full preview") << EdgePassport() << true;
+    PassportDocumentInput noLanguages = EdgePassport();
     // The passport holds linguistics while the dialog's languages were cleared and cancelled.
     noLanguages.languages = {};
     noLanguages.leaderIndex = 0;
@@ -153,7 +116,7 @@ void PassportReaderTest::readsWhatTheBuilderWrites() {
 
 void PassportReaderTest::toleratesWhatCarefulWritersChange_data() {
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray original = PassportFileBytes(FullPassport());
+    const QByteArray original = PassportFileBytes(EdgePassport());
     QTest::newRow("no byte-order mark") << original.mid(3);
     QTest::newRow("LF only") << QByteArray(original).replace("\r\n", "\n");
     QTest::newRow("blanks between elements")
@@ -194,11 +157,11 @@ void PassportReaderTest::toleratesWhatCarefulWritersChange() {
     const PassportReadResult result = ReadPassportBytes(bytes);
     QVERIFY2(result.Accepted(), qPrintable(Problems(result)));
     QCOMPARE(QString::fromUtf8(Rebuilt(result)),
-             QString::fromUtf8(PassportFileBytes(FullPassport())));
+             QString::fromUtf8(PassportFileBytes(EdgePassport())));
 }
 
 void PassportReaderTest::readsMemoLineBreaksAsTheMemoHoldsThem() {
-    const QByteArray bytes = Replaced(PassportFileBytes(FullPassport()), "<manual>Запустить",
+    const QByteArray bytes = Replaced(PassportFileBytes(EdgePassport()), "<manual>Запустить",
                                       "<manual>a&#13;b\rc\u2028d\u2029e&#13;\nf\r\n\r\nЗапустить");
     const PassportReadResult result = ReadPassportBytes(bytes);
     QVERIFY2(result.Accepted(), qPrintable(Problems(result)));
@@ -206,7 +169,7 @@ void PassportReaderTest::readsMemoLineBreaksAsTheMemoHoldsThem() {
 }
 
 void PassportReaderTest::preparesALargerPictureAsAnAddedOne() {
-    PassportDocumentInput input = FullPassport();
+    PassportDocumentInput input = EdgePassport();
     const QByteArray large = FixtureJpeg(600, 400);
     input.pictureBase64 = PictureText(large);
     input.pictureWidth = 300;
@@ -225,7 +188,7 @@ void PassportReaderTest::refusesBadFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("detail");
-    const QByteArray good = PassportFileBytes(FullPassport());
+    const QByteArray good = PassportFileBytes(EdgePassport());
     const QByteArray body = good.mid(good.indexOf("<velmora>"));
     const QByteArray prolog = good.left(good.indexOf("<velmora>"));
 
@@ -337,9 +300,12 @@ void PassportReaderTest::refusesBadFiles_data() {
     QTest::newRow("teacher's patronymic outside CP866")
         << Replaced(good, "patronymic=\"Ильич\"", "patronymic=\"Ільіч\"") << "limit"
         << "CP866";
+    // The schema takes thirteen persons: eleven authors fit beside two teachers.
+    PassportDocumentInput twoTeachers = EdgePassport();
+    twoTeachers.teachers.pop_back();
     QTest::newRow("eleven authors")
-        << Replaced(good, "<person p_id_full=\"123-456-798\"",
-                    NineMoreAuthors() + "<person p_id_full=\"123-456-798\"")
+        << Replaced(PassportFileBytes(twoTeachers), "<person p_id_full=\"123-456-798\"",
+                    AuthorsPastTheMost() + "<person p_id_full=\"123-456-798\"")
         << "limit"
         << "авторов 11";
     QTest::newRow("picture of another type")
@@ -417,21 +383,21 @@ void PassportReaderTest::refusesBadFiles() {
 }
 
 void PassportReaderTest::listsEveryProblemAndKeepsTheValues() {
-    QByteArray bytes = PassportFileBytes(FullPassport());
+    QByteArray bytes = PassportFileBytes(EdgePassport());
     bytes = Replaced(bytes, "123-456-798", "123-456-789");
     bytes = Replaced(bytes, "<manual>", "<manual>" + QByteArray(600, 'x'));
     bytes = Replaced(bytes, "width=\"120\"", "width=\"12\"");
     const PassportReadResult result = ReadPassportBytes(bytes);
     QCOMPARE(result.problems.size(), std::size_t(3));
     QVERIFY(result.passport.has_value());
-    QCOMPARE(result.passport->input.manual.size(), FullPassport().manual.size() + 600);
+    QCOMPARE(result.passport->input.manual.size(), EdgePassport().manual.size() + 600);
     QCOMPARE(result.passport->input.authors.front().id, QByteArray("123-456-789"));
 }
 
 void PassportReaderTest::readsFilesAndRefusesWhatIsNoFile() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("a.ewz.xml"));
-    WriteAll(path, PassportFileBytes(FullPassport()));
+    WriteAll(path, PassportFileBytes(EdgePassport()));
     QVERIFY(ReadPassportFile(path).Accepted());
     QVERIFY_THROWS_EXCEPTION(AppError, ReadPassportFile(folder.path()));
     QVERIFY_THROWS_EXCEPTION(AppError, ReadPassportFile(folder.filePath(QStringLiteral("none"))));
@@ -448,7 +414,7 @@ void PassportReaderTest::readsFilesAndRefusesWhatIsNoFile() {
 }
 
 void PassportReaderTest::readsOnManyThreadsAtOnce() {
-    const QByteArray good = PassportFileBytes(FullPassport());
+    const QByteArray good = PassportFileBytes(EdgePassport());
     const QByteArray bad = Replaced(good, "123-456-798", "123-456-789");
     std::vector<std::thread> threads;
     threads.reserve(8);
@@ -517,7 +483,7 @@ void PassportReaderTest::verdictAndWindowFindTheSamePictureProblems() {
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(bool, cut);
-    PassportDocumentInput input = FullPassport();
+    PassportDocumentInput input = EdgePassport();
     input.pictureBase64 = PictureText(jpeg);
     input.pictureWidth = width;
     input.pictureHeight = height;

@@ -9,6 +9,7 @@
 
 #include "ApplicationTitle.h"
 #include "FileSystemChecks.h"
+#include "PassportWindowFixture.h"
 #include "PreviewPage.h"
 #include "PreviewTemplate.h"
 #include "ScriptedPlatform.h"
@@ -18,11 +19,9 @@
 
 namespace {}  // namespace
 
-class CommandsPreviewTest : public QObject {
+class CommandsPreviewTest : public QObject, protected PassportWindowFixture {
     Q_OBJECT
 
-    ScriptedPlatform m_platform;
-    std::unique_ptr<TPasport> m_window;
     std::unique_ptr<QTemporaryDir> m_previewParent;
     QString m_folder;
 

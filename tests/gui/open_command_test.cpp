@@ -24,21 +24,15 @@ constexpr qint64 kTime = 1384000000;
 const QString kName = QStringLiteral("Имя");
 const QString kPatronymic = QStringLiteral("Отчество");
 
-// A passport as the program writes it: two authors, a teacher, sections 6 and 19 with languages,
-// a picture with a caption.
+// A passport as the program writes it: the plain one with the values these tests look for, two
+// authors, sections 6 and 19 with languages.
 PassportDocumentInput SavedPassport() {
-    PassportDocumentInput input;
-    input.schoolYearId = kSchoolYear2013Id;
+    PassportDocumentInput input = PlainPassport();
     input.storedUnixTime = kTime;
     input.title = QStringLiteral("Прибор «Заря»");
     input.description = QStringLiteral("Строка 1\nСтрока 2");
-    input.techRequest = QStringLiteral("Windows");
-    input.manual = QStringLiteral("Запустить");
     input.postIndex = QStringLiteral("150000");
-    input.postAddress = QStringLiteral("Ярославль");
     input.phone = QStringLiteral("+7");
-    input.email = QStringLiteral("a@b.example");
-    input.notes = QStringLiteral("Спасибо");
     input.subjectIds = {6, 19, 0, 0, 0};
     input.languages = {false, true, false, true, QStringLiteral("эсперанто")};
     input.authors = {
@@ -46,13 +40,6 @@ PassportDocumentInput SavedPassport() {
         Person(ValidId(2000012).toLatin1(), QStringLiteral("Ёжиков"), kName, kPatronymic)};
     input.teachers = {
         Person(ValidId(3000021).toLatin1(), QStringLiteral("Соколова"), kName, kPatronymic)};
-    input.leaderIndex = 0;
-    const QByteArray jpeg = FixtureJpeg(40, 30);
-    input.picturePresent = true;
-    input.pictureBase64 = QString::fromLatin1(Base64EncodeToBytes(jpeg, 19));
-    input.pictureWidth = 40;
-    input.pictureHeight = 30;
-    input.pictureCaption = QStringLiteral("Подпись");
     return input;
 }
 

@@ -3,16 +3,11 @@
 #include <QTest>
 #include <memory>
 
-#include "FindControl.h"
-#include "ScriptedPlatform.h"
-#include "TPasport.h"
+#include "PassportWindowFixture.h"
 
 // The picture area on a display scaled to 200 %, where Windows runs at 192 DPI.
-class ScaledPictureAreaTest : public QObject {
+class ScaledPictureAreaTest : public QObject, protected PassportWindowFixture {
     Q_OBJECT
-
-    ScriptedPlatform m_platform;
-    std::unique_ptr<TPasport> m_window;
 
 private Q_SLOTS:
     void init() { m_window = std::make_unique<TPasport>(m_platform); }
@@ -22,7 +17,7 @@ private Q_SLOTS:
     // blurs its letters; the area keeps its 300 x 300 in the window's units.
     void placeholderIsDrawnAtTheDisplaysPixels() {
         QCOMPARE(m_window->devicePixelRatioF(), 2.0);
-        auto* picture = FindControl<QLabel>(m_window.get(), "WorkImg");
+        auto* picture = Control<QLabel>("WorkImg");
         QCOMPARE(picture->size(), QSize(300, 300));
         const QPixmap surface = picture->pixmap();
         QCOMPARE(surface.devicePixelRatio(), 2.0);

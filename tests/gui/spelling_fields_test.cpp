@@ -68,7 +68,7 @@ class SpellingFieldsTest : public QObject {
     SpellChecker& Checker() const {
         return m_forms.Pasport->findChild<FieldSpelling*>()->Checker();
     }
-    // Shows the page that holds the field, and the field's text after typing into it.
+    // Shows the page that holds the field and types the text into it, a line break as Enter.
     void Type(QWidget* field, const QString& text) {
         auto* tabs = Control<QTabWidget>("SectionsTabs");
         for (QWidget* page = field; page != nullptr; page = page->parentWidget()) {
@@ -78,7 +78,18 @@ class SpellingFieldsTest : public QObject {
         }
         field->setEnabled(true);  // the picture's caption takes input once a picture is present
         field->setFocus();
-        TypeText(field, text);
+        const QStringList paragraphs = text.split(u'\n');
+        for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+            if (i > 0) {
+                QTest::keyClick(field, Qt::Key_Return);
+            }
+            TypeText(field, paragraphs.at(i));
+        }
+    }
+    // Types the text and leaves the field, so that the word typed last is judged too.
+    void TypeAndLeave(QWidget* field, const QString& text) {
+        Type(field, text);
+        field->clearFocus();
     }
     // Runs the context menu that opening brings up, returns its entries (without accelerator
     // marks and shortcuts) and triggers the one with the text given, or closes it.
@@ -124,7 +135,7 @@ private Q_SLOTS:
 
     void takesInputBeforeTheDictionariesAreLoaded() {
         auto* description = Control<QPlainTextEdit>("description");
-        Type(description, QStringLiteral("превед"));
+        TypeAndLeave(description, QStringLiteral("превед"));
         QVERIFY(!Checker().IsReady());
         QCOMPARE(description->toPlainText(), QStringLiteral("превед"));
         QTRY_VERIFY_WITH_TIMEOUT(Checker().IsReady(), 20000);
@@ -151,6 +162,21 @@ private Q_SLOTS:
             << QStringLiteral("Notes") << QStringLiteral("обьяснение") << true;
         QTest::newRow("hard sign")
             << QStringLiteral("Notes") << QStringLiteral("объяснение") << false;
+        QTest::newRow("mixed compounds")
+            << QStringLiteral("description")
+            << QStringLiteral("USB-порт, PDF-файл, Python-скрипт и IT-технологии") << false;
+        QTest::newRow("mixed compound misspelt")
+            << QStringLiteral("title") << QStringLiteral("Наш USB-портт") << true;
+        for (const char* field : {"description", "title"}) {
+            QTest::newRow(QByteArray(field) + " in another language")
+                << QString::fromLatin1(field)
+                << QStringLiteral("Der Hund läuft schnell über die Straße") << false;
+        }
+        QTest::newRow("another language, two paragraphs")
+            << QStringLiteral("Notes") << QStringLiteral("Der Hund läuft\nschnell über die Straße")
+            << false;
+        QTest::newRow("half the words unknown")
+            << QStringLiteral("Notes") << QStringLiteral("превед медвед проект школа") << true;
         QTest::newRow("not words") << QStringLiteral("description")
                                    << QStringLiteral(
                                           "ПРЕВЕД 5превед превед@почта.рф "
@@ -168,7 +194,48 @@ private Q_SLOTS:
         QFETCH(bool, marked);
         QTRY_VERIFY_WITH_TIMEOUT(Checker().IsReady(), 20000);
         QWidget* control = Control(field.toLatin1().constData());
-        Type(control, text);
+        TypeAndLeave(control, text);
+        QCOMPARE(ShowsRed(control), marked);
+    }
+
+    // The word being typed is not marked while the cursor is in it (no red at every keystroke),
+    // and is once the cursor or the focus leaves it.
+    void wordBeingTypedIsMarkedOnceLeft_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("keys");  // pressed after typing; "leave": the focus moves on
+        QTest::addColumn<bool>("marked");
+        for (const char* field : {"description", "title"}) {
+            const QByteArray name(field);
+            QTest::newRow(name + " typing") << QString::fromLatin1(name) << QString() << false;
+            QTest::newRow(name + " back in the word")
+                << QString::fromLatin1(name) << QStringLiteral("left") << false;
+            QTest::newRow(name + " blank")
+                << QString::fromLatin1(name) << QStringLiteral(" ") << true;
+            QTest::newRow(name + " home")
+                << QString::fromLatin1(name) << QStringLiteral("home") << true;
+            QTest::newRow(name + " leave")
+                << QString::fromLatin1(name) << QStringLiteral("leave") << true;
+        }
+        QTest::newRow("Notes new paragraph")
+            << QStringLiteral("Notes") << QStringLiteral("\n") << true;
+    }
+    void wordBeingTypedIsMarkedOnceLeft() {
+        QFETCH(QString, field);
+        QFETCH(QString, keys);
+        QFETCH(bool, marked);
+        QTRY_VERIFY_WITH_TIMEOUT(Checker().IsReady(), 20000);
+        QWidget* control = Control(field.toLatin1().constData());
+        Type(control, QStringLiteral("Наш превед"));
+        QVERIFY(!ShowsRed(control));
+        if (keys == QLatin1String("left")) {
+            QTest::keyClick(control, Qt::Key_Left);
+        } else if (keys == QLatin1String("home")) {
+            QTest::keyClick(control, Qt::Key_Home);
+        } else if (keys == QLatin1String("leave")) {
+            control->clearFocus();
+        } else {
+            Type(control, keys);
+        }
         QCOMPARE(ShowsRed(control), marked);
     }
 
@@ -246,8 +313,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Checker().IsReady(), 20000);
         auto* description = Control<QPlainTextEdit>("description");
         auto* title = Control<QLineEdit>("title");
-        Type(title, QStringLiteral("Превед"));
-        Type(description, QStringLiteral("превед"));
+        TypeAndLeave(title, QStringLiteral("Превед"));
+        TypeAndLeave(description, QStringLiteral("превед"));
         QVERIFY(ShowsRed(description));
         QTextCursor second(description->document());
         second.setPosition(1);

@@ -5,6 +5,8 @@
 
 #include "Dictionaries.h"
 #include "FieldSpelling.h"
+#include "SpellChecker.h"
+#include "SpellingMarks.h"
 #include "SpellingWords.h"
 
 namespace {
@@ -25,7 +27,7 @@ const QStringList kNames{QStringLiteral("ru_RU"), QStringLiteral("en_US")};
 class SpellingWordsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Dictionaries> m_dictionaries;
+    std::shared_ptr<Dictionaries> m_dictionaries;
 
 private Q_SLOTS:
     void initTestCase() {
@@ -51,6 +53,10 @@ private Q_SLOTS:
         QTest::newRow("addresses")
             << QStringLiteral("пишите превед@почта.рф, https://сайт.рф/превед www.превед.рф (x)")
             << QStringList{QStringLiteral("пишите"), QStringLiteral("x")};
+        QTest::newRow("mixed compounds")
+            << QStringLiteral("USB-порт и IT-технологии")
+            << QStringList{QStringLiteral("USB-порт"), QStringLiteral("и"),
+                           QStringLiteral("IT-технологии")};
         QTest::newRow("empty") << QString() << QStringList();
     }
     void wordsThatAreChecked() {
@@ -72,11 +78,60 @@ private Q_SLOTS:
         QTest::newRow("English") << QStringLiteral("Python") << true;
         QTest::newRow("English misspelt") << QStringLiteral("recieve") << false;
         QTest::newRow("mixed alphabets") << QStringLiteral("прoект") << false;  // Latin o
+        // A compound's parts may come from both dictionaries, each with its own affix rules.
+        QTest::newRow("USB-порт") << QStringLiteral("USB-порт") << true;
+        QTest::newRow("PDF-файл") << QStringLiteral("PDF-файл") << true;
+        QTest::newRow("Python-скрипт") << QStringLiteral("Python-скрипт") << true;
+        QTest::newRow("IT-технологии") << QStringLiteral("IT-технологии") << true;
+        QTest::newRow("compound, е for ё") << QStringLiteral("PDF-елка") << true;
+        QTest::newRow("compound of a hyphenated word") << QStringLiteral("e-mail-адрес") << true;
+        QTest::newRow("compound, a part misspelt") << QStringLiteral("USB-портт") << false;
+        QTest::newRow("compound, a part unknown") << QStringLiteral("Превед-порт") << false;
+        QTest::newRow("English inflected") << QStringLiteral("files") << true;
+        QTest::newRow("English stem, Russian ending") << QStringLiteral("fileы") << false;
     }
     void dictionariesJudgeWords() {
         QFETCH(QString, word);
         QFETCH(bool, accepted);
         QCOMPARE(m_dictionaries->Accepts(word), accepted);
+    }
+
+    // A field's marks: the word being typed (touching the cursor) is left out, and a text of which
+    // most words are unknown to both dictionaries (another language) is not marked at all.
+    void marksOfAField_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("typingAt");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("nothing typed")
+            << QStringLiteral("Наш превед медвед") << -1
+            << QStringList{QStringLiteral("превед"), QStringLiteral("медвед")};
+        QTest::newRow("typing at the end")
+            << QStringLiteral("Наш превед медвед") << 17 << QStringList{QStringLiteral("превед")};
+        QTest::newRow("typing at a word's start")
+            << QStringLiteral("Наш превед медвед") << 4 << QStringList{QStringLiteral("медвед")};
+        QTest::newRow("cursor after a blank")
+            << QStringLiteral("Наш превед ") << 11 << QStringList{QStringLiteral("превед")};
+        QTest::newRow("another language")
+            << QStringLiteral("Der Hund läuft schnell über die Straße") << -1 << QStringList();
+        QTest::newRow("half unknown")
+            << QStringLiteral("превед медвед проект школа") << -1
+            << QStringList{QStringLiteral("превед"), QStringLiteral("медвед")};
+        QTest::newRow("too short to judge")
+            << QStringLiteral("превед медвед кросавчег") << -1
+            << QStringList{QStringLiteral("превед"), QStringLiteral("медвед"),
+                           QStringLiteral("кросавчег")};
+    }
+    void marksOfAField() {
+        QFETCH(QString, text);
+        QFETCH(int, typingAt);
+        QFETCH(QStringList, marked);
+        SpellChecker checker;
+        checker.Use(m_dictionaries);
+        QStringList words;
+        for (const WordSpan& word : MarkField(checker, text, typingAt).misspelt) {
+            words << text.mid(word.start, word.length);
+        }
+        QCOMPARE(words, marked);
     }
 
     void suggestionsComeFromTheWordsAlphabet() {

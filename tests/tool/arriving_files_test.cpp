@@ -48,7 +48,7 @@ QStringList CommandLine(const QString& command, const QStringList& paths) {
 }
 
 PassportDocumentInput Titled(const QString& title) {
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     input.title = title;
     return input;
 }
@@ -59,7 +59,7 @@ void ArrivingFilesTest::init() {
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
     QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("in")));
-    WriteFixture(Path(QStringLiteral("in/a.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("in/a.ewz.xml")), PlainPassport());
 }
 
 void ArrivingFilesTest::Arrive(const QString& arrival) {

@@ -38,7 +38,7 @@ QString Text(const PassportDocumentInput& input) {
 }
 
 PassportDocumentInput With(const std::function<void(PassportDocumentInput&)>& change) {
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     change(input);
     return input;
 }
@@ -93,7 +93,7 @@ void CheckCommandTest::problemCodes_data() {
     QTest::addColumn<QString>("code");  // empty: no problem at all
     QTest::addColumn<QString>("detail");
 
-    const QString good = Text(FixturePassport());
+    const QString good = Text(PlainPassport());
     const auto text = [](const char* name, const QString& document, const char* code,
                          const QString& detail) {
         QTest::newRow(name) << QByteArray() << document << QString::fromLatin1(code) << detail;
@@ -196,7 +196,7 @@ void CheckCommandTest::acrossPassports() {
         return Person("123-456-798", QStringLiteral("Иванова"), QStringLiteral("Анна"),
                       QString::fromUtf8(patronymic));
     };
-    WriteFixture(Path(QStringLiteral("a.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("a.ewz.xml")), PlainPassport());
     WriteFixture(Path(QStringLiteral("b.ewz.xml")), With([&](auto& p) {
                      p.title = QStringLiteral("Другая работа");
                      p.authors = {author("Павловна")};
@@ -230,7 +230,7 @@ void CheckCommandTest::acrossPassports() {
 
 void CheckCommandTest::jsonLinesInTheGivenOrder() {
     QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("folder/inner")));
-    WriteFixture(Path(QStringLiteral("folder/b.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("folder/b.ewz.xml")), PlainPassport());
     WriteFixture(Path(QStringLiteral("folder/a.EWZ.XML")),
                  With([](auto& p) { p.title = QStringLiteral("Вторая"); }));
     WriteFixture(Path(QStringLiteral("folder/inner/c.ewz.xml")),
@@ -256,7 +256,7 @@ void CheckCommandTest::jsonLinesInTheGivenOrder() {
 }
 
 void CheckCommandTest::russianLinesAndSummary() {
-    WriteFixture(Path(QStringLiteral("good.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("good.ewz.xml")), PlainPassport());
     WriteFixture(Path(QStringLiteral("bad.ewz.xml")), With([](auto& p) {
                      p.title = QStringLiteral("Другая");
                      p.description.clear();

@@ -81,7 +81,7 @@ void DatabaseServerTest::initTestCase() {
     m_cluster = StartTestCluster();
     QVERIFY2(m_cluster->Error().isEmpty(), qPrintable(m_cluster->Error()));
     QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("in")));
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     for (int i = 0; i < kPassports; ++i) {
         input.title = QStringLiteral("Работа номер %1").arg(i);
         WriteFixture(

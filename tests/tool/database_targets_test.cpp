@@ -87,7 +87,7 @@ void DatabaseTargetsTest::initTestCase() {
     const QString failure = m_cluster ? m_cluster->Error() : QString();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("in")));
-    WriteFixture(Path(QStringLiteral("in/good.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("in/good.ewz.xml")), PlainPassport());
 }
 
 // The file of another member, which this user may only read; under root, where permissions stop

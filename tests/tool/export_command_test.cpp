@@ -42,7 +42,7 @@ void ExportCommandTest::init() {
 }
 
 void ExportCommandTest::tablesForTheSpreadsheets() {
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     input.subjectIds = {6, 19, 22, 0, 0};
     input.languages = {true, false, true, true, QStringLiteral(" эсперанто ")};
     input.teachers.push_back(Person("555-000-105", QStringLiteral("Сидорова"),
@@ -51,7 +51,7 @@ void ExportCommandTest::tablesForTheSpreadsheets() {
     input.notes = QStringLiteral("Первая строка\nвторая; с «кавычками» и \"прямыми\"");
     QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("in")));
     WriteFixture(Path(QStringLiteral("in/a.ewz.xml")), input);
-    PassportDocumentInput plain = FixturePassport();
+    PassportDocumentInput plain = PlainPassport();
     plain.picturePresent = false;
     plain.title = QStringLiteral("Без картинки");
     WriteFixture(Path(QStringLiteral("in/b.ewz.xml")), plain);
@@ -106,7 +106,7 @@ void ExportCommandTest::fieldsThatNeedCare_data() {
 void ExportCommandTest::fieldsThatNeedCare() {
     QFETCH(QString, title);
     QFETCH(QByteArray, field);
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     input.title = title;
     WriteFixture(Path(QStringLiteral("a.ewz.xml")), input);
     const EwzRun run = RunEwz({QStringLiteral("export"), QStringLiteral("a.ewz.xml"),
@@ -119,11 +119,11 @@ void ExportCommandTest::fieldsThatNeedCare() {
 }
 
 void ExportCommandTest::filesThatAreNoPassportsAreLeftOut() {
-    WriteFixture(Path(QStringLiteral("good.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("good.ewz.xml")), PlainPassport());
     WriteAll(Path(QStringLiteral("other.ewz.xml")), "<html/>");
     WriteAll(Path(QStringLiteral("broken.ewz.xml")), "<velmora><work");
     // A passport with other problems is still a passport: it is exported.
-    PassportDocumentInput wrongId = FixturePassport();
+    PassportDocumentInput wrongId = PlainPassport();
     wrongId.title = QStringLiteral("С ошибкой");
     wrongId.authors[0].id = "123-456-789";
     WriteFixture(Path(QStringLiteral("wrong-id.ewz.xml")), wrongId);

@@ -74,8 +74,8 @@ void ImportAgainTest::unchangedFilesReportAsBefore_data() {
 
 void ImportAgainTest::unchangedFilesReportAsBefore() {
     QFETCH(bool, postgres);
-    WriteFixture(Path(QStringLiteral("in/a.ewz.xml")), FixturePassport());
-    PassportDocumentInput wrongId = FixturePassport();
+    WriteFixture(Path(QStringLiteral("in/a.ewz.xml")), PlainPassport());
+    PassportDocumentInput wrongId = PlainPassport();
     wrongId.title = QStringLiteral("С ошибкой");
     wrongId.authors[0].id = "123-456-789";
     WriteFixture(Path(QStringLiteral("in/b.ewz.xml")), wrongId);
@@ -134,7 +134,7 @@ void ImportAgainTest::unchangedFilesReportAsBefore() {
 // The file stored for a work, unchanged, comes after a newer passport of that work in the walk:
 // it is the older one now, as a full read tells.
 void ImportAgainTest::aWorkWrittenEarlierInTheRunIsReadAgain() {
-    PassportDocumentInput old = FixturePassport();
+    PassportDocumentInput old = PlainPassport();
     WriteFixture(Path(QStringLiteral("in/b.ewz.xml")), old);
     const TestDatabase database =
         NewTestDatabase(false, QStringLiteral("claimed"), m_folder->path(), nullptr);

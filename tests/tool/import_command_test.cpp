@@ -35,7 +35,7 @@ private:
 namespace {
 
 PassportDocumentInput RichPassport() {
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     input.subjectIds = {6, 19, 0, 0, 0};
     input.languages = {true, false, true, true, QStringLiteral("эсперанто")};
     input.teachers.push_back(Person("555-000-105", QStringLiteral("Сидорова"),
@@ -77,7 +77,7 @@ void ImportCommandTest::readBackValueForValue_data() {
 
 void ImportCommandTest::readBackValueForValue() {
     WriteFixture(Path(QStringLiteral("in/a.ewz.xml")), RichPassport());
-    PassportDocumentInput plain = FixturePassport();
+    PassportDocumentInput plain = PlainPassport();
     plain.picturePresent = false;
     plain.title = QStringLiteral("Без картинки");
     WriteFixture(Path(QStringLiteral("in/b.ewz.xml")), plain);
@@ -151,7 +151,7 @@ void ImportCommandTest::newestPassportOfAWorkWins_data() {
 // An old and a corrected passport of one work, in either order of the walk, leave the corrected
 // one; importing again changes nothing, and a correction that arrives later replaces the work.
 void ImportCommandTest::newestPassportOfAWorkWins() {
-    PassportDocumentInput old = FixturePassport();
+    PassportDocumentInput old = PlainPassport();
     PassportDocumentInput corrected = old;
     corrected.title = QStringLiteral("МОДЕЛЬ  солнечной системы");  // the same work
     corrected.description = QStringLiteral("Исправленное описание.");
@@ -198,11 +198,11 @@ void ImportCommandTest::badFilesAreListedAndNotImported_data() {
 }
 
 void ImportCommandTest::badFilesAreListedAndNotImported() {
-    WriteFixture(Path(QStringLiteral("in/good.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("in/good.ewz.xml")), PlainPassport());
     WriteAll(Path(QStringLiteral("in/broken.ewz.xml")), "<velmora><work");
     WriteAll(Path(QStringLiteral("in/other.ewz.xml")), "<html/>");
     // A passport with other problems is imported, its problems recorded.
-    PassportDocumentInput wrongId = FixturePassport();
+    PassportDocumentInput wrongId = PlainPassport();
     wrongId.title = QStringLiteral("С ошибкой");
     wrongId.authors[0].id = "123-456-789";
     WriteFixture(Path(QStringLiteral("in/wrong-id.ewz.xml")), wrongId);
@@ -234,7 +234,7 @@ void ImportCommandTest::badFilesAreListedAndNotImported() {
 }
 
 void ImportCommandTest::unreachableDatabasesAndPasswords() {
-    WriteFixture(Path(QStringLiteral("in/good.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("in/good.ewz.xml")), PlainPassport());
     const auto import = [&](const QString& target) {
         return RunEwz(
             {QStringLiteral("import"), QStringLiteral("in"), QStringLiteral("--db"), target},

@@ -60,7 +60,7 @@ private:
 namespace {
 
 PassportDocumentInput Work(int number) {
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     input.title = QStringLiteral("Работа номер %1").arg(number);
     return input;
 }

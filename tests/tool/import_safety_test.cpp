@@ -65,7 +65,7 @@ void ImportSafetyTest::initTestCase() {
     const QString failure = m_cluster ? m_cluster->Error() : QString();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("in")));
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     input.teachers.push_back(Person("555-000-105", QStringLiteral("Сидорова"),
                                     QStringLiteral("Мария"), QStringLiteral("Ильинична")));
     for (int i = 0; i < kPassports; ++i) {

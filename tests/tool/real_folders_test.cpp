@@ -130,9 +130,8 @@ void RealFoldersTest::namesInCyrillicCodePages() {
         ::mkdir(NativeFileName(Path(QStringLiteral("zip/") + ByteName(kWorkCp866))).constData(),
                 0700),
         0);
-    WriteFixture(Path(QStringLiteral("zip/") + ByteName(kWorkCp866 + ".ewz.xml")),
-                 FixturePassport());
-    PassportDocumentInput other = FixturePassport();
+    WriteFixture(Path(QStringLiteral("zip/") + ByteName(kWorkCp866 + ".ewz.xml")), PlainPassport());
+    PassportDocumentInput other = PlainPassport();
     other.title = QStringLiteral("Вторая работа");
     WriteFixture(Path(QStringLiteral("zip/") + ByteName(kWorkCp866) + QStringLiteral("/a.ewz.xml")),
                  other);
@@ -183,8 +182,8 @@ void RealFoldersTest::staysInsideTheGivenFoldersAndReadsEachFileOnce() {
 #ifdef Q_OS_UNIX
     const QDir folder(m_folder->path());
     QVERIFY(folder.mkpath(QStringLiteral("in/sub")) && folder.mkpath(QStringLiteral("elsewhere")));
-    WriteFixture(Path(QStringLiteral("in/a.ewz.xml")), FixturePassport());
-    PassportDocumentInput other = FixturePassport();
+    WriteFixture(Path(QStringLiteral("in/a.ewz.xml")), PlainPassport());
+    PassportDocumentInput other = PlainPassport();
     other.title = QStringLiteral("Вторая работа");
     WriteFixture(Path(QStringLiteral("in/sub/b.ewz.xml")), other);
     other.title = QStringLiteral("Чужая работа");
@@ -248,7 +247,7 @@ void RealFoldersTest::foldersThatCannotBeEnteredAreListed() {
 #ifdef Q_OS_UNIX
     // Deeper than the longest path the system takes, made one level at a time.
     QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("in/closed")));
-    WriteFixture(Path(QStringLiteral("in/closed/a.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("in/closed/a.ewz.xml")), PlainPassport());
     const QByteArray level(200, 'd');
     int parent = ::open(QFile::encodeName(Path(QStringLiteral("in"))).constData(), O_DIRECTORY);
     QVERIFY(parent >= 0);
@@ -286,7 +285,7 @@ void RealFoldersTest::aFileThatBlocksNeverStopsTheRun() {
     QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("in")));
     QCOMPARE(::mkfifo(QFile::encodeName(Path(QStringLiteral("in/pipe"))).constData(), 0600), 0);
     QVERIFY(QFile::link(QStringLiteral("pipe"), Path(QStringLiteral("in/pipe.ewz.xml"))));
-    WriteFixture(Path(QStringLiteral("in/z.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("in/z.ewz.xml")), PlainPassport());
     QStringList arguments{QStringLiteral("check"), QStringLiteral("in")};
     // The kernel's log blocks a reader until the kernel writes; only the superuser may open it.
     const bool kernelLog = ::geteuid() == 0 && QFile::exists(QStringLiteral("/proc/kmsg"));
@@ -311,7 +310,7 @@ void RealFoldersTest::aFileThatBlocksNeverStopsTheRun() {
 
 void RealFoldersTest::controlCharactersInNamesStayInTheirLine() {
 #ifdef Q_OS_UNIX
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     input.description.clear();
     // A name that would print a line of its own that looks like a verdict.
     WriteFixture(Path(QStringLiteral("a.ewz.xml: все в порядке\nb.ewz.xml")), input);
@@ -328,7 +327,7 @@ void RealFoldersTest::controlCharactersInNamesStayInTheirLine() {
 
 void RealFoldersTest::exportsAPassportReachedTwiceOnce() {
     QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("in")));
-    WriteFixture(Path(QStringLiteral("in/a.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("in/a.ewz.xml")), PlainPassport());
     const EwzRun run =
         RunEwz({QStringLiteral("export"), QStringLiteral("in/a.ewz.xml"),
                 QStringLiteral("./in/a.ewz.xml"), QStringLiteral("in"), QStringLiteral("in"),
@@ -343,8 +342,8 @@ void RealFoldersTest::exportsAPassportReachedTwiceOnce() {
 void RealFoldersTest::renderRefusesPagesTheFileSystemTakesForOne() {
     const QDir folder(m_folder->path());
     QVERIFY(folder.mkpath(QStringLiteral("a")) && folder.mkpath(QStringLiteral("b")));
-    WriteFixture(Path(QStringLiteral("a/Работа.ewz.xml")), FixturePassport());
-    WriteFixture(Path(QStringLiteral("b/работа.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("a/Работа.ewz.xml")), PlainPassport());
+    WriteFixture(Path(QStringLiteral("b/работа.ewz.xml")), PlainPassport());
     const EwzRun run = RunEwz({QStringLiteral("render"), QStringLiteral("a"), QStringLiteral("b"),
                                QStringLiteral("-o"), QStringLiteral("pages")},
                               m_folder->path());
@@ -375,7 +374,7 @@ void RealFoldersTest::renderWritesNoPageForARefusedPicture() {
     QFETCH(QByteArray, jpeg);
     QFETCH(int, width);
     QFETCH(int, height);
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     input.pictureBase64 =
         QString::fromLatin1(Base64EncodeToBytes(jpeg, kPictureBase64GroupsPerLine));
     input.pictureWidth = width;

@@ -46,7 +46,7 @@ QByteArray AsUnicodeText(const QByteArray& utf8Table) {
 }
 
 PassportDocumentInput WithNames(const QString& author, const QString& teacher) {
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     const QStringList a = author.split(QLatin1Char('|'));
     const QStringList t = teacher.split(QLatin1Char('|'));
     input.authors[0] = Person("123-456-798", a[0], a[1], a[2]);
@@ -151,7 +151,7 @@ void RegistryCheckTest::lookAlikesWithoutARegistry() {
     QFETCH(QString, title);
     QFETCH(QString, surname);
     QFETCH(QStringList, codes);
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     input.title = title;
     input.authors[0].surname = ToWindows1251(surname);
     QCOMPARE(Codes(input, {}), codes);
@@ -198,7 +198,7 @@ void RegistryCheckTest::registriesThatCannotBeRead() {
     QFETCH(QByteArray, registry);
     QFETCH(QString, message);
     WriteAll(Path(QStringLiteral("registry.csv")), registry);
-    WriteFixture(Path(QStringLiteral("a.ewz.xml")), FixturePassport());
+    WriteFixture(Path(QStringLiteral("a.ewz.xml")), PlainPassport());
     const QStringList common{QStringLiteral("a.ewz.xml"), QStringLiteral("--registry"),
                              QStringLiteral("registry.csv")};
     for (const QStringList& arguments :

@@ -37,7 +37,7 @@ void RenderCommandTest::init() {
 }
 
 void RenderCommandTest::writesThePreviewPageBesideThePassport() {
-    PassportDocumentInput input = FixturePassport();
+    PassportDocumentInput input = PlainPassport();
     input.subjectIds = {6, 0, 0, 0, 0};
     input.languages.english = true;
     WriteFixture(Path(QStringLiteral("работа.ewz.xml")), input);
@@ -56,8 +56,8 @@ void RenderCommandTest::writesThePreviewPageBesideThePassport() {
 void RenderCommandTest::writesIntoAFolderWithoutOverwritingItsOwnPages() {
     const QDir folder(m_folder->path());
     QVERIFY(folder.mkpath(QStringLiteral("first")) && folder.mkpath(QStringLiteral("second")));
-    PassportDocumentInput first = FixturePassport();
-    PassportDocumentInput second = FixturePassport();
+    PassportDocumentInput first = PlainPassport();
+    PassportDocumentInput second = PlainPassport();
     second.title = QStringLiteral("Вторая работа");
     second.picturePresent = false;
     WriteFixture(Path(QStringLiteral("first/work.ewz.xml")), first);

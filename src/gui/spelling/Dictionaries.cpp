@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <hunspell.hxx>
 #include <optional>
 
@@ -103,7 +104,7 @@ bool Dictionaries::AcceptsAsWritten(const QString& word) const {
     return false;
 }
 
-bool Dictionaries::Accepts(const QString& word) const {
+bool Dictionaries::AcceptsWhole(const QString& word) const {
     if (AcceptsAsWritten(word)) {
         return true;
     }
@@ -118,6 +119,35 @@ bool Dictionaries::Accepts(const QString& word) const {
         }
     }
     return false;
+}
+
+// A word that no dictionary takes whole may be cut at its hyphens into pieces that each one
+// dictionary takes; a piece may keep hyphens of its own ("e-mail-адрес", "из-за"). Pieces span at
+// most kMaxPiece parts, which bounds the look-ups of a long chain.
+bool Dictionaries::Accepts(const QString& word) const {
+    if (AcceptsWhole(word)) {
+        return true;
+    }
+    const QStringList parts = word.split(u'-');
+    if (parts.size() < 2 || parts.contains(QString())) {
+        return false;
+    }
+    constexpr qsizetype kMaxPiece = 3;
+    // reachable[i]: the first i parts are cut into accepted pieces.
+    std::vector<bool> reachable(parts.size() + 1, false);
+    reachable[0] = true;
+    for (qsizetype end = 1; end <= parts.size(); ++end) {
+        for (qsizetype start = std::max<qsizetype>(0, end - kMaxPiece); start < end; ++start) {
+            if (!reachable[start] || (start == 0 && end == parts.size())) {
+                continue;  // the whole word was tried above
+            }
+            if (AcceptsWhole(parts.mid(start, end - start).join(u'-'))) {
+                reachable[end] = true;
+                break;
+            }
+        }
+    }
+    return reachable[parts.size()];
 }
 
 QStringList Dictionaries::Suggestions(const QString& word, int limit) const {

@@ -16,6 +16,14 @@ LineEditSpelling::LineEditSpelling(QLineEdit* edit, SpellChecker& checker)
     : QObject(edit), m_edit(edit), m_checker(checker) {
     edit->installEventFilter(this);
     connect(&m_checker, &SpellChecker::Changed, edit, qOverload<>(&QWidget::update));
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_typed.Changed(text, m_edit->cursorPosition(), m_edit->hasFocus());
+    });
+    connect(edit, &QLineEdit::cursorPositionChanged, this, [this](int, int position) {
+        if (m_typed.Moved(m_edit->text(), position, m_edit->hasFocus())) {
+            m_edit->update();
+        }
+    });
 }
 
 bool LineEditSpelling::eventFilter(QObject* watched, QEvent* event) {
@@ -28,6 +36,9 @@ bool LineEditSpelling::eventFilter(QObject* watched, QEvent* event) {
             event->accept();
             return true;
         }
+    }
+    if (watched == m_edit && event->type() == QEvent::FocusOut && m_typed.Left()) {
+        m_edit->update();
     }
     if (watched != m_edit || event->type() != QEvent::Paint || m_inOwnPaint ||
         !m_checker.IsReady() || m_edit->echoMode() != QLineEdit::Normal) {
@@ -46,7 +57,9 @@ bool LineEditSpelling::eventFilter(QObject* watched, QEvent* event) {
 // the scrolling.
 void LineEditSpelling::PaintUnderlines() {
     const QString text = m_edit->text();
-    const std::vector<WordSpan> words = MisspeltWords(m_checker, text);
+    const qsizetype typingAt =
+        m_typed.IsTyping() && m_edit->hasFocus() ? m_edit->cursorPosition() : -1;
+    const std::vector<WordSpan> words = MarkField(m_checker, text, typingAt).misspelt;
     if (words.empty()) {
         return;
     }
@@ -73,7 +86,7 @@ void LineEditSpelling::PaintUnderlines() {
 bool LineEditSpelling::ShowMenu(int position, const QPoint& globalPosition) {
     const QString text = m_edit->text();
     const WordSpan word = MisspeltWordAt(m_checker, text, position);
-    if (word.length == 0 || m_edit->isReadOnly()) {
+    if (word.length == 0 || m_edit->isReadOnly() || InAnotherLanguage(m_checker, text)) {
         return false;
     }
     const int room = m_edit->maxLength() - int(text.size());

@@ -38,7 +38,7 @@ bool MemoSpellingMenu::ShowMenu(int position, const QPoint& globalPosition) {
     const QTextBlock block = m_memo->document()->findBlock(position);
     const QString text = block.text();
     const WordSpan word = MisspeltWordAt(m_checker, text, position - block.position());
-    if (word.length == 0) {
+    if (word.length == 0 || InAnotherLanguage(m_checker, m_memo->toPlainText())) {
         return false;
     }
     const int start = block.position() + int(word.start);
