@@ -129,10 +129,6 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
         throw OpenError(target, database.lastError());
     }
     if (postgres) {
-        // Each commit waits for the disk (the server's default): a work reported added survives a
-        // crash the moment after. Measured against commits that do not wait and one synchronous
-        // commit covering each moment's works, this was the faster of the two, since the server
-        // itself shares one wait on the disk among the sessions committing at once.
         // A lock that another session holds (a member's psql in a transaction, a LOCK TABLE) is
         // waited for this long at a time, so that the import can say who holds it and go on
         // waiting (StorePool), instead of waiting without a word.

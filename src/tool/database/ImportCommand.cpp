@@ -119,6 +119,13 @@ public:
         m_pool.reset();
         if (!m_failed) {
             Settle(report);
+        } else if (m_target.IsPostgreSQL()) {
+            // The works written before the failure stay, and are made to last as well.
+            try {
+                WorkStore(m_target, QStringLiteral("ewz-durable")).MakeDurable();
+            } catch (const DatabaseError&) {
+                // The server is gone: what it committed is in its log, as after any crash.
+            }
         }
         const bool notImported = report.Summarize(m_target.shown);
         if (m_failed) {
@@ -200,6 +207,7 @@ private:
             for (const ChangedFile& file : changed) {
                 report.Changed(file, sequence, QString());
             }
+            RetryWhileBusy(busy, [&] { store.MakeDurable(); });
         } catch (const DatabaseError& error) {
             m_failed = true;
             report.ClearProgress();

@@ -69,6 +69,11 @@ public:
     // Throws DatabaseError.
     std::vector<ChangedFile> SetSamePerson(const std::function<SamePeople()>& find);
 
+    // Waits until everything committed so far, by this import's stores too, is on the server's
+    // disk: one commit that waits, which the server's log keeps in order after all of theirs.
+    // SQLite's commits are on the disk when they return. Throws DatabaseError.
+    void MakeDurable();
+
     const QSqlDatabase& Connection() const { return m_database; }
 
     struct ProblemRow;
