@@ -309,3 +309,7 @@ DatabaseError BusyTooLong(const DatabaseTarget& target, int seconds) {
                      .arg(target.shown, QString::number(seconds)),
                  Cause::Busy);
 }
+
+DatabaseError LostDuringImport(const DatabaseTarget& target) {
+    return ConnectionLost(target);
+}

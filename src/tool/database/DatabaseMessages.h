@@ -31,4 +31,6 @@ DatabaseError NoDriver(const DatabaseTarget& target);
 bool WorthRetrying(const QString& state);
 
 // A lock held by another session for longer than the import waits.
+// The connection to the server went during the import: the works written are whole.
+DatabaseError LostDuringImport(const DatabaseTarget& target);
 DatabaseError BusyTooLong(const DatabaseTarget& target, int seconds);

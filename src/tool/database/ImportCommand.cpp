@@ -93,6 +93,9 @@ public:
         OrderedRun<Imported>::Run(
             files, [this](const WalkedPath& walked) { return Prepare(walked); },
             [&](const WalkedPath& walked, Imported& imported) {
+                if (imported.pending) {
+                    TakeVerdict(imported);
+                }
                 if (!walked.error.isEmpty()) {
                     m_unwalked << imported.item.filePath;
                 }
@@ -136,7 +139,8 @@ public:
 
 private:
     Imported ReadInFull(const WalkedPath& walked, const QString& shown = QString()) {
-        Imported imported{PrepareImportItem(walked, m_registry, shown), {}, {}, {}, false, false};
+        Imported imported{
+            PrepareImportItem(walked, m_registry, shown), {}, {}, {}, false, false, {}};
         if (!imported.item.workKey.isEmpty()) {
             m_known.Claim(imported.item.workKey);
         }
@@ -148,7 +152,7 @@ private:
         if (std::optional<ImportItem> item = m_known.Unchanged(walked, filePath)) {
             // Its row says what it holds: a rival for the others from now on.
             m_files.MarkDecided(filePath);
-            Imported imported{std::move(*item), {}, {}, {}, false, true};
+            Imported imported{std::move(*item), {}, {}, {}, false, true, {}};
             imported.stored.outcome = ImportOutcome::Unchanged;
             imported.stored.problems = imported.item.problems;
             imported.saved = m_target.IsPostgreSQL() && !m_failed;
@@ -156,18 +160,22 @@ private:
         }
         Imported imported = ReadInFull(walked);
         if (m_target.IsPostgreSQL() && !m_failed) {
-            try {
-                imported.stored = m_pool->Save(imported.item);
-                imported.refused = imported.stored.refused;
-                imported.saved = imported.refused.isEmpty();
-            } catch (const DatabaseError& error) {
-                imported.failure = error.message;
-                m_failed = true;
-            }
-            // Only the verdict travels on: the window of results in flight stays small.
-            imported.item.rows = {};
+            imported.pending = m_pool->Submit(std::move(imported.item));
         }
         return imported;
+    }
+
+    // A PostgreSQL file's verdict, in its turn.
+    void TakeVerdict(Imported& imported) {
+        try {
+            imported.stored = m_pool->Wait(imported.pending, imported.item);
+            imported.refused = imported.stored.refused;
+            imported.saved = imported.refused.isEmpty();
+        } catch (const DatabaseError& error) {
+            imported.failure = error.message;
+            m_failed = true;
+        }
+        imported.pending.reset();
     }
 
     void Report(ImportReport& report, const Imported& imported) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 
+#include "DatabaseMessages.h"
 #include "WorkStore.h"
 
 StorePool::StorePool(const DatabaseTarget& target, unsigned maxConnections, RunFiles* run)
@@ -20,21 +21,29 @@ StorePool::~StorePool() {
     }
 }
 
-StoredItem StorePool::Save(const ImportItem& item) {
-    Job job;
-    job.item = &item;
+StorePool::Pending StorePool::Submit(ImportItem item) {
+    auto job = std::make_shared<Job>();
+    job->item = std::move(item);
     std::unique_lock lock(m_mutex);
     if (m_unusable) {
-        throw *m_unusable;
+        job->failure = m_unusable;
+        job->done = true;
+        return job;
     }
-    m_queue.push_back(&job);
+    m_queue.push_back(job);
     GrowIfNeeded();
     m_jobQueued.notify_one();
-    job.finished.wait(lock, [&] { return job.done; });
-    if (job.failure) {
-        throw *job.failure;
+    return job;
+}
+
+StoredItem StorePool::Wait(const Pending& pending, ImportItem& item) {
+    std::unique_lock lock(m_mutex);
+    pending->finished.wait(lock, [&] { return pending->done; });
+    item = std::move(pending->item);
+    if (pending->failure) {
+        throw *pending->failure;
     }
-    return job.stored;
+    return std::move(pending->stored);
 }
 
 void StorePool::Finish(Job& job) {
@@ -78,9 +87,11 @@ void StorePool::RunConnection(unsigned number) {
             // Not even one connection: every item waiting, and every later one, fails with it.
             m_opening = false;
             --m_running;
-            m_unusable = error;
-            for (Job* job : m_queue) {
-                job->failure = error;
+            // A server that let the import in and now lets no connection in has gone away
+            // during it.
+            m_unusable = m_connected ? LostDuringImport(m_target) : error;
+            for (const Pending& job : m_queue) {
+                job->failure = m_unusable;
                 Finish(*job);
             }
             m_queue.clear();
@@ -89,6 +100,7 @@ void StorePool::RunConnection(unsigned number) {
     }
     std::unique_lock lock(m_mutex);
     m_opening = false;
+    m_connected = true;
     ++m_open;
     ++m_idle;
     GrowIfNeeded();
@@ -97,7 +109,7 @@ void StorePool::RunConnection(unsigned number) {
         if (m_queue.empty()) {
             break;  // ending
         }
-        Job* job = m_queue.front();
+        const Pending job = m_queue.front();
         m_queue.pop_front();
         --m_idle;
         GrowIfNeeded();
@@ -105,11 +117,13 @@ void StorePool::RunConnection(unsigned number) {
         bool lost = false;
         try {
             job->stored =
-                RetryWhileBusy(m_busy, [&] { return store->SaveOrNoteRefused(*job->item); });
+                RetryWhileBusy(m_busy, [&] { return store->SaveOrNoteRefused(job->item); });
         } catch (const DatabaseError& error) {
             job->failure = error;
             lost = error.cause == DatabaseError::Cause::ConnectionLost;
         }
+        // Only the verdict travels on: the passport's rows are freed here.
+        job->item.rows = {};
         lock.lock();
         Finish(*job);
         if (lost) {

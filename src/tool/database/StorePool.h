@@ -3,6 +3,7 @@
 #include <QString>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -16,7 +17,8 @@ class RunFiles;
 
 // The PostgreSQL connections of one import, shared by its reading threads. Each connection is a
 // WorkStore on a thread of its own (a Qt connection may be used only by the thread that opened
-// it); a reading thread hands its item to a free one and waits for the verdict. The pool opens a
+// it); a reading thread hands its item over and reads on, and the files' turns in the walk's
+// order wait for their verdicts, as SQLite's writer thread does. The pool opens a
 // connection whenever all are busy, up to its cap, and takes what the server or the role allows:
 // a connection refused for want of slots lowers the cap to those open. The first is waited for
 // briefly when no slot is free.
@@ -28,19 +30,24 @@ public:
     StorePool(const StorePool&) = delete;
     StorePool& operator=(const StorePool&) = delete;
 
-    // Saves the item in a transaction of its own (WorkStore::SaveOrNoteRefused), waiting out
-    // locks held by other sessions within BusyWait's limit. Throws DatabaseError. Any thread.
-    StoredItem Save(const ImportItem& item);
-
-private:
+    // A submitted item on its way: the pool holds it until its verdict is given back.
     struct Job {
-        const ImportItem* item = nullptr;
+        ImportItem item;
         StoredItem stored;
         std::optional<DatabaseError> failure;
         bool done = false;
         std::condition_variable finished;  // only its own caller waits for it
     };
+    using Pending = std::shared_ptr<Job>;
 
+    // Hands the item to a connection, which saves it in a transaction of its own
+    // (WorkStore::SaveOrNoteRefused), waiting out locks held by other sessions within BusyWait's
+    // limit; the caller goes on, reading the next file meanwhile. Any thread.
+    Pending Submit(ImportItem item);
+    // Waits for the verdict and gives the item back (without its rows). Throws DatabaseError.
+    StoredItem Wait(const Pending& pending, ImportItem& item);
+
+private:
     void Finish(Job& job);  // under m_mutex
 
     void GrowIfNeeded();  // under m_mutex
@@ -51,7 +58,7 @@ private:
     BusyWait m_busy;
     std::mutex m_mutex;
     std::condition_variable m_jobQueued;
-    std::deque<Job*> m_queue;
+    std::deque<Pending> m_queue;
     std::vector<std::thread> m_threads;
     unsigned m_cap;
     unsigned m_running = 0;  // threads with a connection or opening one
@@ -59,5 +66,6 @@ private:
     unsigned m_idle = 0;
     bool m_opening = false;
     bool m_ending = false;
+    bool m_connected = false;                 // a connection has been made
     std::optional<DatabaseError> m_unusable;  // no connection could be made at all
 };

@@ -4,9 +4,11 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "ImportItem.h"
+#include "StorePool.h"
 
 class LogCheckpointer;
 class WorkStore;
@@ -19,6 +21,8 @@ struct Imported {
     QString refused;  // its message when it refused this passport alone
     bool saved = false;
     bool known = false;  // the stored file's very bytes, taken as stored without reading them
+    // PostgreSQL: handed to a connection, its verdict yet to come (StorePool).
+    StorePool::Pending pending;
 };
 
 // Writes the files of one writer several to a transaction, so that the pages of the tables and

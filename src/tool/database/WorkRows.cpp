@@ -122,6 +122,24 @@ QString InsertPeopleStatement(int rows) {
            ValueGroups(rows, 8);
 }
 
+QString InsertWholeWorkStatement(int sections, int people) {
+    QStringList parts{InsertWorkStatement()};
+    if (sections > 0) {
+        parts << InsertSectionsStatement(sections);
+    }
+    if (people > 0) {
+        parts << InsertPeopleStatement(people);
+    }
+    const QString last = parts.takeLast();
+    QStringList steps;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        steps << QStringLiteral("step%1 AS (%2)").arg(QString::number(i), parts[i]);
+    }
+    return steps.isEmpty() ? last
+                           : QStringLiteral("WITH ") + steps.join(QStringLiteral(", ")) +
+                                 QLatin1Char(' ') + last;
+}
+
 WorkRows BuildWorkRows(const ImportItem& item, const PassportDocumentInput& input,
                        const QByteArray& pictureJpeg) {
     WorkRows rows;

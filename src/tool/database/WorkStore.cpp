@@ -90,6 +90,8 @@ struct WorkStore::Queries {
     // By the number of rows they write at once.
     std::map<std::size_t, Statement> insertSections;
     std::map<std::size_t, Statement> insertPeople;
+    // PostgreSQL's, by the numbers of sections and people.
+    std::map<std::pair<std::size_t, std::size_t>, Statement> insertWhole;
     Statement deleteSections;
     Statement deletePeople;
     Statement deleteWork;
@@ -98,8 +100,8 @@ struct WorkStore::Queries {
     Statement insertProblem;
     Statement deleteFile;
     Statement lock;
-    Statement lockTwo;  // a work's and another's, in one round trip
-    Statement lockShared;
+    Statement lockTwo;     // a work's and another's, in one round trip
+    Statement lockShared;  // with one name's lock after it, in one round trip
     Statement lockExclusive;
 };
 
@@ -123,8 +125,11 @@ WorkStore::WorkStore(const DatabaseTarget& target, const QString& connectionName
                         "registry_sha256 = excluded.registry_sha256, clean = excluded.clean, "
                         "imported_at = CURRENT_TIMESTAMP")
              .arg(fileColumns)},
+        // The work's other files, then the work itself (marked 1), in one round trip.
         {&q.selectRivals,
-         QStringLiteral("SELECT %1 FROM files WHERE work_key = ? AND file_path <> ?")
+         QStringLiteral("SELECT %1, 0 FROM files WHERE work_key = ? AND file_path <> ? UNION ALL "
+                        "SELECT file_path, file, work_key, NULL, file_modified, source_sha256, "
+                        "registry_sha256, NULL, 1 FROM works WHERE work_key = ?")
              .arg(fileColumns)},
         {&q.selectHolder, QStringLiteral("SELECT file_path, file, file_modified, source_sha256, "
                                          "registry_sha256 FROM works WHERE work_key = ?")},
@@ -144,7 +149,9 @@ WorkStore::WorkStore(const DatabaseTarget& target, const QString& connectionName
         {&q.deleteFile, QStringLiteral("DELETE FROM files WHERE file_path = ?")},
         {&q.lock, QStringLiteral("SELECT pg_advisory_xact_lock(?)")},
         {&q.lockTwo, QStringLiteral("SELECT pg_advisory_xact_lock(?), pg_advisory_xact_lock(?)")},
-        {&q.lockShared, QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)").arg(kFilesLock)},
+        {&q.lockShared, QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1), "
+                                       "pg_advisory_xact_lock(?)")
+                            .arg(kFilesLock)},
         {&q.lockExclusive, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kFilesLock)},
     };
     if (m_target.IsPostgreSQL()) {
@@ -216,11 +223,19 @@ void WorkStore::Lock(const QStringList& names) {
     }
 }
 
-void WorkStore::LockFiles(bool exclusive) {
+void WorkStore::LockFilesAnd(const QString& name) {
     if (m_target.IsPostgreSQL()) {
-        StoreStatement& query = exclusive ? *m_queries->lockExclusive : *m_queries->lockShared;
+        StoreStatement& query = *m_queries->lockShared;
+        query.Bind(0, SqlValue::Integer(LockNumber(name)));
         query.Run();
         query.Finish();
+    }
+}
+
+void WorkStore::LockFilesAlone() {
+    if (m_target.IsPostgreSQL()) {
+        m_queries->lockExclusive->Run();
+        m_queries->lockExclusive->Finish();
     }
 }
 
@@ -326,22 +341,26 @@ std::optional<WorkStore::Holder> WorkStore::ReadHolder(const QString& workKey) {
 
 // The other files of the work whose rows say what they hold now: those outside the import's
 // folders, those decided in it, and those whose turn is yet to come but whose bytes are still
-// those stored.
-std::vector<WorkStore::FileRow> WorkStore::RivalsOf(const QString& workKey,
-                                                    const QString& filePath) {
+// those stored. And the work as stored, when it is.
+std::pair<std::vector<WorkStore::FileRow>, std::optional<WorkStore::Holder>>
+WorkStore::RivalsAndHolder(const QString& workKey, const QString& filePath) {
     StoreStatement& select = *m_queries->selectRivals;
     select.Bind(0, SqlValue::Text(workKey));
     select.Bind(1, SqlValue::Text(filePath));
+    select.Bind(2, SqlValue::Text(workKey));
     select.Run();
     std::vector<FileRow> rivals;
+    std::optional<Holder> holder;
     while (select.Next()) {
         FileRow row = FileRowFrom<FileRow>(select);
-        if (!m_run || m_run->IsCurrent(row.filePath) ||
-            FileStillHas(PathOfStoredFile(row.filePath), row.modifiedMs, row.sha256)) {
+        if (select.Value(8).toInt() == 1) {
+            holder = Holder{row.filePath, row.file, row.modifiedMs, row.sha256, row.registrySha256};
+        } else if (!m_run || m_run->IsCurrent(row.filePath) ||
+                   FileStillHas(PathOfStoredFile(row.filePath), row.modifiedMs, row.sha256)) {
             rivals.push_back(std::move(row));
         }
     }
-    return rivals;
+    return {std::move(rivals), std::move(holder)};
 }
 
 // The file holds another work now, or none: the one it held waits for another file, or for the
@@ -354,8 +373,7 @@ void WorkStore::LeaveWork(const QString& workKey, const QString& filePath) {
 }
 
 StoredItem WorkStore::Write(const ImportItem& item) {
-    LockFiles(false);
-    Lock({QStringLiteral("file:") + item.filePath});
+    LockFilesAnd(QStringLiteral("file:") + item.filePath);
     const std::optional<FileRow> before = ReadFileRow(item.filePath);
     const QString heldBefore = before ? before->workKey : QString();
     QStringList works;
@@ -375,11 +393,11 @@ StoredItem WorkStore::Write(const ImportItem& item) {
     }
     WriteFileRow(item, before);
     if (item.workKey.isEmpty()) {
-        stored.problems = WriteProblems(item, std::nullopt);
+        stored.problems = WriteProblems(item, before.has_value(), std::nullopt);
         return stored;
     }
 
-    const std::vector<FileRow> rivals = RivalsOf(item.workKey, item.filePath);
+    const auto [rivals, holder] = RivalsAndHolder(item.workKey, item.filePath);
     const FileRow self{item.filePath,   item.file, item.workKey, item.storedUnixTime,
                        item.modifiedMs, {},        {},           item.clean};
     const auto best =
@@ -388,11 +406,11 @@ StoredItem WorkStore::Write(const ImportItem& item) {
     if (best != rivals.end() && best->Rank() > self.Rank()) {
         stored.outcome = ImportOutcome::Older;
         stored.keptFile = best->file;
-        stored.problems = WriteProblems(item, SameWork(best->file));
+        stored.problems = WriteProblems(item, before.has_value(), SameWork(best->file));
         return stored;
     }
-    TakeWork(item, ReadHolder(item.workKey), stored);
-    stored.problems = WriteProblems(item, std::nullopt);
+    TakeWork(item, holder, stored);
+    stored.problems = WriteProblems(item, before.has_value(), std::nullopt);
     for (const FileRow& rival : rivals) {
         if (std::optional<ChangedFile> changed = NameKeptFile(rival, item)) {
             stored.changed.push_back(std::move(*changed));
@@ -433,6 +451,23 @@ void WorkStore::TakeWork(const ImportItem& item, const std::optional<Holder>& ho
 
 void WorkStore::WriteWork(const ImportItem& item) {
     Queries& q = *m_queries;
+    if (m_target.IsPostgreSQL()) {
+        // The work, its sections and its people in one statement: one round trip to the server
+        // instead of three. The references to the work are checked at the statement's end.
+        const WorkRows& rows = item.rows;
+        Queries::Statement& statement = q.insertWhole[{rows.sections.size(), rows.people.size()}];
+        if (!statement) {
+            statement = PrepareStoreStatement(
+                m_database, m_target,
+                InsertWholeWorkStatement(int(rows.sections.size()), int(rows.people.size())));
+        }
+        std::vector<SqlRow> all{rows.work};
+        all.insert(all.end(), rows.sections.begin(), rows.sections.end());
+        all.insert(all.end(), rows.people.begin(), rows.people.end());
+        statement->BindRows(all);
+        statement->Run();
+        return;
+    }
     q.insertWork->BindRow(item.rows.work);
     q.insertWork->Run();
     InsertRows(q.insertSections, InsertSectionsStatement, item.rows.sections);
@@ -514,9 +549,11 @@ std::vector<ToolProblem> AsProblems(const std::vector<WorkStore::ProblemRow>& ro
 
 // A file's problems in one order whoever writes them: its own, then the same-person rows that
 // the pass over the whole database keeps, then same-work.
-std::vector<ToolProblem> WorkStore::WriteProblems(const ImportItem& item,
+std::vector<ToolProblem> WorkStore::WriteProblems(const ImportItem& item, bool known,
                                                   std::optional<ToolProblem> sameWork) {
-    const std::vector<ProblemRow> before = ReadProblems(item.filePath);
+    // A file new to the database has no problems stored.
+    const std::vector<ProblemRow> before =
+        known ? ReadProblems(item.filePath) : std::vector<ProblemRow>();
     std::vector<ProblemRow> after;
     for (const ToolProblem& problem : item.problems) {
         after.push_back({item.file, item.workKey, problem.code, problem.detail});
@@ -578,8 +615,7 @@ StoredItem WorkStore::SaveOrNoteRefused(const ImportItem& item) {
 void WorkStore::RemoveFile(const QString& filePath) {
     Begin();
     try {
-        LockFiles(false);
-        Lock({QStringLiteral("file:") + filePath});
+        LockFilesAnd(QStringLiteral("file:") + filePath);
         const std::optional<FileRow> row = ReadFileRow(filePath);
         if (row && !row->workKey.isEmpty()) {
             Lock({QStringLiteral("work:") + row->workKey});
@@ -598,8 +634,7 @@ void WorkStore::RemoveFile(const QString& filePath) {
 bool WorkStore::RemoveWorkWithoutFile(const QString& workKey) {
     Begin();
     try {
-        LockFiles(false);
-        Lock({QStringLiteral("work:") + workKey});
+        LockFilesAnd(QStringLiteral("work:") + workKey);
         const std::optional<Holder> holder = ReadHolder(workKey);
         const bool without = holder && holder->filePath.isEmpty();
         if (without) {
@@ -616,7 +651,7 @@ bool WorkStore::RemoveWorkWithoutFile(const QString& workKey) {
 std::vector<ChangedFile> WorkStore::SetSamePerson(const std::function<SamePeople()>& find) {
     Begin();
     try {
-        LockFiles(true);
+        LockFilesAlone();
         const SamePeople wanted = find();
         QStringList files;
         {

@@ -85,11 +85,15 @@ private:
 
     void Exec(const QString& statement);
     void Lock(const QStringList& names);
-    void LockFiles(bool exclusive);
+    // The lock that decisions share and the same-person pass takes alone (PostgreSQL), the first
+    // with a name's lock after it.
+    void LockFilesAnd(const QString& name);
+    void LockFilesAlone();
     std::optional<FileRow> ReadFileRow(const QString& filePath);
     void WriteFileRow(const ImportItem& item, const std::optional<FileRow>& before);
     std::optional<Holder> ReadHolder(const QString& workKey);
-    std::vector<FileRow> RivalsOf(const QString& workKey, const QString& filePath);
+    std::pair<std::vector<FileRow>, std::optional<Holder>> RivalsAndHolder(const QString& workKey,
+                                                                           const QString& filePath);
     void LeaveWork(const QString& workKey, const QString& filePath);
     void TakeWork(const ImportItem& item, const std::optional<Holder>& holder, StoredItem& stored);
     void WriteWork(const ImportItem& item);
@@ -99,7 +103,8 @@ private:
     std::vector<ProblemRow> ReadProblems(const QString& filePath);
     bool RewriteProblems(const QString& filePath, const std::vector<ProblemRow>& before,
                          const std::vector<ProblemRow>& after);
-    std::vector<ToolProblem> WriteProblems(const ImportItem& item,
+    // known: the file has a row, and may have problems stored.
+    std::vector<ToolProblem> WriteProblems(const ImportItem& item, bool known,
                                            std::optional<ToolProblem> sameWork);
     std::optional<ChangedFile> NameKeptFile(const FileRow& older, const ImportItem& kept);
 
