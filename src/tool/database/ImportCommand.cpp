@@ -16,6 +16,7 @@
 #include "Registry.h"
 #include "ReportOptions.h"
 #include "Schema.h"
+#include "SqliteWaiting.h"
 #include "ToolCommands.h"
 #include "WorkBatch.h"
 #include "WorkStore.h"
@@ -173,8 +174,10 @@ private:
         if (!imported.failure.isEmpty() && !m_failureShown) {
             m_failureShown = true;
             progress.Clear();
-            Print(stderr, QStringLiteral("ewz: база «%1» не принимает работы: %2\n")
-                              .arg(m_target.shown, imported.failure));
+            Print(stderr, SqliteWaiting::GaveUp()
+                              ? SqliteWaiting::GaveUpMessage(m_target.shown) + QLatin1Char('\n')
+                              : QStringLiteral("ewz: база «%1» не принимает работы: %2\n")
+                                    .arg(m_target.shown, imported.failure));
         }
         const ImportOutcome outcome =
             imported.saved ? imported.stored.outcome : ImportOutcome::NotImported;
@@ -266,8 +269,10 @@ int RunImportCommand(const QStringList& arguments) {
         ImportRun run(target, registry ? &*registry : nullptr, json);
         return run.Run(paths);
     } catch (const DatabaseError& error) {
-        Print(stderr,
-              QStringLiteral("ewz: база «%1» недоступна: %2\n").arg(target.shown, error.message));
+        Print(stderr, SqliteWaiting::GaveUp()
+                          ? SqliteWaiting::GaveUpMessage(target.shown) + QLatin1Char('\n')
+                          : QStringLiteral("ewz: база «%1» недоступна: %2\n")
+                                .arg(target.shown, error.message));
         return kUsageExitCode;
     }
 }

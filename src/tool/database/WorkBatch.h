@@ -8,7 +8,6 @@
 
 #include "ImportItem.h"
 
-class LogCheckpointer;
 class WorkStore;
 
 // A walked file on its way through the import, and what became of it.
@@ -32,8 +31,7 @@ class WorkBatch {
 public:
     using Done = std::function<void(Imported&)>;
 
-    // The checkpointer, when given, is told of each transaction before it begins.
-    WorkBatch(WorkStore& store, LogCheckpointer* checkpointer, Done done);
+    WorkBatch(WorkStore& store, Done done);
 
     void Add(Imported imported);
     // Commits the open batch and hands its files on.
@@ -46,13 +44,19 @@ public:
 private:
     void SaveOneByOne();
 
-    static constexpr std::size_t kMaxItems = 512;
+    // The rows a batch holds until its commit: the import's memory.
+    static constexpr qint64 kMaxRowBytes = 24 << 20;
+    // The journal, the originals of the pages that the batch changed, may take this share of the
+    // file, but at least kMinJournalBytes: a batch's first works alone change the root pages.
+    static constexpr qint64 kFileShare = 4;
+    static constexpr qint64 kMinJournalBytes = 1 << 20;
 
     WorkStore& m_store;
-    LogCheckpointer* m_checkpointer;
     Done m_done;
     std::vector<Imported> m_pending;
     QElapsedTimer m_opened;
+    qint64 m_rowBytes = 0;  // of the works written in the open transaction
+    qint64 m_journalAllowed = 0;
     bool m_open = false;    // a transaction holds the pending files
     bool m_broken = false;  // the database refused one of them: the transaction is lost
     bool m_failed = false;  // the database refused a file of its own: nothing more is written

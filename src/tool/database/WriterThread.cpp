@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "LogCheckpointer.h"
+#include "SqliteJournal.h"
 #include "WorkStore.h"
 
 WriterThread::WriterThread(const DatabaseTarget& target)
@@ -65,10 +65,9 @@ bool WriterThread::Failed() const {
 
 void WriterThread::Run() {
     std::unique_ptr<WorkStore> store;
-    std::unique_ptr<LogCheckpointer> checkpointer;
     try {
         store = std::make_unique<WorkStore>(m_target, QStringLiteral("ewz-import"));
-        checkpointer = std::make_unique<LogCheckpointer>(m_target, store->Connection());
+        UseRollbackJournal(store->Connection(), m_target.shown);
     } catch (const DatabaseError&) {
         store.reset();
         const std::lock_guard lock(m_mutex);
@@ -82,7 +81,7 @@ void WriterThread::Run() {
     }
     m_roomFreed.notify_all();
     {
-        WorkBatch batch(*store, checkpointer.get(), [this](Imported& imported) {
+        WorkBatch batch(*store, [this](Imported& imported) {
             const std::lock_guard lock(m_mutex);
             m_finished.push_back(std::move(imported));
         });
@@ -125,8 +124,6 @@ void WriterThread::Run() {
         const std::lock_guard lock(m_mutex);
         m_failed = batch.Failed();
     }
-    // The checkpointer closes first: the store's connection, the last one, copies what is left of
-    // the log into the database file as it closes.
-    checkpointer.reset();
+    RemoveJournal(store->Connection());
     store.reset();
 }
