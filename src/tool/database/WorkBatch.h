@@ -19,14 +19,16 @@ struct Imported {
     bool known = false;  // the stored file's very bytes, taken as stored without reading them
 };
 
-// Writes the files of one writer several to a transaction, so that the pages of the tables and
-// indexes they touch go into SQLite's log once for many works instead of once for each: the
-// indexes that lead with the work key are touched all over by any few hundred works, so each
-// commit writes them whole, and fewer, larger batches write them fewer times. A batch
-// is committed after kMaxItems files or kMaxWait, whichever comes first, and its files are
-// handed on, in their order, only after the commit: none is told stored before it is. A batch that
-// the database refuses is rolled back and its files saved again one by one, each in a transaction
-// of its own; the first of them that fails stops the writing.
+// Writes the files of SQLite's one writer several to a transaction, so that the pages of the
+// indexes they touch are written once for many works instead of once for each: the indexes that
+// lead with the work key are touched all over by any few hundred works, so each commit writes
+// them whole, and fewer, larger batches write them fewer times. A batch is committed once its
+// rows reach kMaxRowBytes, once the journal holds a kFileShare-th of the file (so that the file
+// and its journal together stay near the size of the file alone), or kMaxWait after it was
+// opened, whichever comes first; its files are handed on, in their order, only after the
+// commit: none is told stored before it is. A batch that the database refuses is rolled back
+// and its files saved again one by one, each in a transaction of its own; the first of them
+// that fails stops the writing.
 class WorkBatch {
 public:
     using Done = std::function<void(Imported&)>;
