@@ -5,9 +5,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <atomic>
 #include <filesystem>
-#include <thread>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -135,29 +133,32 @@ void ImportStorageTest::diskStaysNearTheFinishedFile() {
             RunEwz(ImportArguments(QStringLiteral("large"), database), m_folder.path()).exitCode,
             0);
     }
-    std::atomic<bool> done = false;
-    std::atomic<qint64> peak = 0;
-    std::thread sampler([&] {
-        while (!done) {
-            peak = std::max(peak.load(), DiskBytes(database));
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    const EwzRun run = RunEwz(
-        ImportArguments(replaceEveryWork ? QStringLiteral("large-newer") : QStringLiteral("large"),
-                        database),
-        m_folder.path());
-    done = true;
-    sampler.join();
-    QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.err.contains(replaceEveryWork ? "заменено: 300;" : "добавлено работ: 300;"),
-             run.err.constData());
-    const qint64 finished = FileBytes(database);
-    qInfo("finished file %lld bytes, at most %lld bytes during the import", qlonglong(finished),
-          qlonglong(peak.load()));
-    QVERIFY(finished > 0);
-    QVERIFY2(double(peak) <= kDiskCap * double(finished),
-             qPrintable(QStringLiteral("%1 bytes at the peak").arg(peak.load())));
+    QProcess process;
+    process.setWorkingDirectory(m_folder.path());
+    QVERIFY(StartEwz(process, ImportArguments(replaceEveryWork ? QStringLiteral("large-newer")
+                                                               : QStringLiteral("large"),
+                                              database)));
+    // Sampled between short waits for ewz (a thread of the test would be at odds with the forks
+    // of the ThreadSanitizer build).
+    QElapsedTimer waited;
+    waited.start();
+    qint64 peak = 0;
+    bool finished = false;
+    while (!finished && waited.elapsed() < 120000) {
+        peak = std::max(peak, DiskBytes(database));
+        finished = process.waitForFinished(1);
+    }
+    QVERIFY(finished);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(process.exitCode() == 0, err.constData());
+    QVERIFY2(err.contains(replaceEveryWork ? "заменено: 300;" : "добавлено работ: 300;"),
+             err.constData());
+    const qint64 fileBytes = FileBytes(database);
+    qInfo("finished file %lld bytes, at most %lld bytes during the import", qlonglong(fileBytes),
+          qlonglong(peak));
+    QVERIFY(fileBytes > 0);
+    QVERIFY2(double(peak) <= kDiskCap * double(fileBytes),
+             qPrintable(QStringLiteral("%1 bytes at the peak").arg(peak)));
     for (const QString& suffix : kBeside) {
         QVERIFY2(FileBytes(database + suffix) <= kLeftJournalCap, qPrintable(suffix));
     }
