@@ -1,9 +1,16 @@
 #include "SqliteJournal.h"
 
+#include <chrono>
+#include <thread>
+
 #include "SqliteHandle.h"
-#include "SqliteWaiting.h"
 
 namespace {
+
+// Leaving the write-ahead log needs every other connection to the file gone, and another import
+// leaving it at the same moment would wait for this one as this one waits for it: the writer
+// tries for a while, then writes through the log and tries again as it ends.
+constexpr auto kLeaveLogFor = std::chrono::seconds(5);
 
 qint64 OpenFileBytes(const QSqlDatabase& connection, int pointerOp) {
     sqlite3_file* file = nullptr;
@@ -18,14 +25,28 @@ qint64 OpenFileBytes(const QSqlDatabase& connection, int pointerOp) {
 
 }  // namespace
 
-void UseRollbackJournal(const QSqlDatabase& writer, const QString& shown) {
+void UseRollbackJournal(const QSqlDatabase& writer) {
     sqlite3* connection = SqliteHandle(writer);
-    const int result = SqliteWaiting::Retry(shown, [connection] {
-        return sqlite3_exec(connection, "PRAGMA journal_mode = TRUNCATE", nullptr, nullptr,
-                            nullptr);
-    });
-    if (result != SQLITE_OK) {
-        throw DatabaseError{QString::fromUtf8(sqlite3_errmsg(connection))};
+    const auto deadline = std::chrono::steady_clock::now() + kLeaveLogFor;
+    for (;;) {
+        QByteArray mode;
+        const int result = sqlite3_exec(
+            connection, "PRAGMA journal_mode = TRUNCATE",
+            [](void* found, int, char** values, char**) {
+                *static_cast<QByteArray*>(found) = values[0] ? values[0] : "";
+                return 0;
+            },
+            &mode, nullptr);
+        if (result == SQLITE_OK && mode == "truncate") {
+            return;
+        }
+        if ((result & 0xff) != SQLITE_BUSY && result != SQLITE_OK) {
+            throw DatabaseError{QString::fromUtf8(sqlite3_errmsg(connection))};
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return;  // still in the log; RemoveJournal tries again
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

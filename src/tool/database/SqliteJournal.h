@@ -3,7 +3,6 @@
 #include <QtGlobal>
 
 class QSqlDatabase;
-class QString;
 
 // The import writes through SQLite's rollback journal. The journal holds the original of each page
 // that a transaction changes, but not the pages it appends past the file's end, so that the works'
@@ -12,13 +11,15 @@ class QString;
 // the file and the file before it empties the journal.
 
 // Switches the writer's connection to the journal, kept between transactions as an empty file. A
-// file left in write-ahead mode by an earlier import leaves it, which needs every other connection
-// to it gone: that is waited for as for a lock. Throws DatabaseError.
-void UseRollbackJournal(const QSqlDatabase& writer, const QString& shown);
+// file left in write-ahead mode by an earlier version leaves it once no other connection has it
+// open; while one has (for more than a few seconds), the import writes through the log, as SQLite
+// checkpoints it. Throws DatabaseError.
+void UseRollbackJournal(const QSqlDatabase& writer);
 
-// Removes the journal file, so that the database is the file alone, readable also from a folder
-// that its reader may not write. SQLite keeps it while another import writes (that one removes it
-// as it ends), and an empty journal is never taken for one to roll back.
+// Removes the journal file (or leaves the write-ahead log), so that the database is the file alone,
+// readable also from a folder that its reader may not write. SQLite keeps it while another import
+// writes (that one removes it as it ends), and an empty journal is never taken for one to roll
+// back.
 void RemoveJournal(const QSqlDatabase& writer);
 
 // The bytes of the database file and of its journal as they are now.

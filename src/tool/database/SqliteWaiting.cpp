@@ -68,10 +68,6 @@ void SqliteWaiting::Install(sqlite3* connection, const QString& shown) {
         const_cast<QString*>(KeptName(shown)));
 }
 
-bool SqliteWaiting::IsBusy(int result) {
-    return (result & 0xff) == SQLITE_BUSY;
-}
-
 bool SqliteWaiting::Wait(const QString& shown, int count) {
     if (g_gaveUp) {
         return false;

@@ -16,25 +16,12 @@ public:
     // Makes the connection wait so for every lock it asks for; shown names the file in messages.
     static void Install(sqlite3* connection, const QString& shown);
 
-    // Runs attempt (a call that SQLite makes without its busy handler, such as leaving the
-    // write-ahead log) again while it returns SQLITE_BUSY, waiting as a busy connection does.
-    // Returns attempt's last result.
-    template <typename Attempt>
-    static int Retry(const QString& shown, Attempt attempt) {
-        int result = attempt();
-        for (int count = 0; IsBusy(result) && Wait(shown, count); ++count) {
-            result = attempt();
-        }
-        return result;
-    }
-
     // Whether a wait of this process went past the limit.
     static bool GaveUp();
     // The one line that says so.
     static QString GaveUpMessage(const QString& shown);
 
 private:
-    static bool IsBusy(int result);
     // The busy handler: false when the wait is over its limit.
     static bool Wait(const QString& shown, int count);
 };

@@ -67,7 +67,7 @@ void WriterThread::Run() {
     std::unique_ptr<WorkStore> store;
     try {
         store = std::make_unique<WorkStore>(m_target, QStringLiteral("ewz-import"));
-        UseRollbackJournal(store->Connection(), m_target.shown);
+        UseRollbackJournal(store->Connection());
     } catch (const DatabaseError&) {
         store.reset();
         const std::lock_guard lock(m_mutex);
