@@ -25,7 +25,7 @@ qint64 OpenFileBytes(const QSqlDatabase& connection, int pointerOp) {
 
 }  // namespace
 
-void UseRollbackJournal(const QSqlDatabase& writer) {
+bool UseRollbackJournal(const QSqlDatabase& writer) {
     sqlite3* connection = SqliteHandle(writer);
     const auto deadline = std::chrono::steady_clock::now() + kLeaveLogFor;
     for (;;) {
@@ -38,13 +38,13 @@ void UseRollbackJournal(const QSqlDatabase& writer) {
             },
             &mode, nullptr);
         if (result == SQLITE_OK && mode == "truncate") {
-            return;
+            return true;
         }
         if ((result & 0xff) != SQLITE_BUSY && result != SQLITE_OK) {
             throw DatabaseError{QString::fromUtf8(sqlite3_errmsg(connection))};
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            return;  // still in the log; RemoveJournal tries again
+            return false;  // still in the log; RemoveJournal tries again
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

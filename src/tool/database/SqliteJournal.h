@@ -13,8 +13,8 @@ class QSqlDatabase;
 // Switches the writer's connection to the journal, kept between transactions as an empty file. A
 // file left in write-ahead mode by an earlier version leaves it once no other connection has it
 // open; while one has (for more than a few seconds), the import writes through the log, as SQLite
-// checkpoints it. Throws DatabaseError.
-void UseRollbackJournal(const QSqlDatabase& writer);
+// checkpoints it. Returns whether the connection writes through the journal. Throws DatabaseError.
+bool UseRollbackJournal(const QSqlDatabase& writer);
 
 // Removes the journal file (or leaves the write-ahead log), so that the database is the file alone,
 // readable also from a folder that its reader may not write. SQLite keeps it while another import
@@ -22,6 +22,7 @@ void UseRollbackJournal(const QSqlDatabase& writer);
 // back.
 void RemoveJournal(const QSqlDatabase& writer);
 
-// The bytes of the database file and of its journal as they are now.
+// The bytes of the database file and of its rollback journal (or its write-ahead log) as they are
+// now.
 qint64 DatabaseFileBytes(const QSqlDatabase& connection);
 qint64 JournalBytes(const QSqlDatabase& connection);

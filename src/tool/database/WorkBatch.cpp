@@ -23,7 +23,8 @@ qint64 RowsBytes(const WorkRows& rows) {
 
 }  // namespace
 
-WorkBatch::WorkBatch(WorkStore& store, Done done) : m_store(store), m_done(std::move(done)) {}
+WorkBatch::WorkBatch(WorkStore& store, bool boundedByJournal, Done done)
+    : m_store(store), m_boundedByJournal(boundedByJournal), m_done(std::move(done)) {}
 
 void WorkBatch::Add(Imported imported) {
     if (imported.known) {
@@ -52,8 +53,9 @@ void WorkBatch::Add(Imported imported) {
         }
     }
     if (m_broken ||
-        (m_open && (m_rowBytes >= kMaxRowBytes || m_opened.elapsed() >= kMaxWait.count() ||
-                    JournalBytes(m_store.Connection()) >= m_journalAllowed))) {
+        (m_open &&
+         (m_rowBytes >= kMaxRowBytes || m_opened.elapsed() >= kMaxWait.count() ||
+          (m_boundedByJournal && JournalBytes(m_store.Connection()) >= m_journalAllowed)))) {
         Flush();
     }
 }

@@ -33,7 +33,9 @@ class WorkBatch {
 public:
     using Done = std::function<void(Imported&)>;
 
-    WorkBatch(WorkStore& store, Done done);
+    // boundedByJournal: the store writes through SQLite's rollback journal, which the batches keep
+    // small (a write-ahead log is checkpointed by SQLite and needs no bound of ours).
+    WorkBatch(WorkStore& store, bool boundedByJournal, Done done);
 
     void Add(Imported imported);
     // Commits the open batch and hands its files on.
@@ -54,6 +56,7 @@ private:
     static constexpr qint64 kMinJournalBytes = 1 << 20;
 
     WorkStore& m_store;
+    bool m_boundedByJournal;
     Done m_done;
     std::vector<Imported> m_pending;
     QElapsedTimer m_opened;

@@ -65,9 +65,10 @@ bool WriterThread::Failed() const {
 
 void WriterThread::Run() {
     std::unique_ptr<WorkStore> store;
+    bool journal = false;
     try {
         store = std::make_unique<WorkStore>(m_target, QStringLiteral("ewz-import"));
-        UseRollbackJournal(store->Connection());
+        journal = UseRollbackJournal(store->Connection());
     } catch (const DatabaseError&) {
         store.reset();
         const std::lock_guard lock(m_mutex);
@@ -81,7 +82,7 @@ void WriterThread::Run() {
     }
     m_roomFreed.notify_all();
     {
-        WorkBatch batch(*store, [this](Imported& imported) {
+        WorkBatch batch(*store, journal, [this](Imported& imported) {
             const std::lock_guard lock(m_mutex);
             m_finished.push_back(std::move(imported));
         });
