@@ -108,6 +108,8 @@ void ImportCommandTest::readBackValueForValue() {
     QVERIFY(picture.exec(QStringLiteral("SELECT picture FROM works ORDER BY file")));
     QVERIFY(picture.next());
     QCOMPARE(picture.value(0).toByteArray(), FixtureJpeg(40, 30));
+    // A statement left open would hold the file for reading, which keeps writers from committing.
+    picture.finish();
     QCOMPARE(Rows(database, QStringLiteral("SELECT position, section_id, title, language_russian, "
                                            "language_english, language_german, language_other "
                                            "FROM work_sections WHERE work_key LIKE 'модель%' "

@@ -7,6 +7,8 @@
 #include <QUrlQuery>
 
 #include "DatabaseMessages.h"
+#include "SqliteHandle.h"
+#include "SqliteWaiting.h"
 #include "ToolCommands.h"
 
 namespace {
@@ -122,8 +124,6 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
         database.setConnectOptions(WithApplicationName(target.connectOptions));
     } else {
         database.setDatabaseName(target.file);
-        // Another import of the same file waits for its transaction instead of failing.
-        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
     }
     if (!database.open()) {
         throw OpenError(target, database.lastError());
@@ -137,19 +137,20 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
         // The server's warnings would reach the terminal past Qt, through libpq's own printing.
         Execute(database, target, QStringLiteral("SET client_min_messages = error"));
     } else {
+        // Another connection holding the file (another import, another program) is waited for,
+        // and a long wait is said and given up.
+        SqliteWaiting::Install(SqliteHandle(database), target.shown);
         // A new file gets SQLite's largest pages (an existing one keeps its own): a passport's
-        // picture then fits in its row's page instead of a chain of small ones, and the log
-        // takes a few large pages instead of many small ones, each written and synced apart.
+        // picture then fits in its row's page instead of a chain of small ones.
         Execute(database, target, QStringLiteral("PRAGMA page_size = 65536"));
-        // The write-ahead log keeps every transaction whole across a kill or a power cut; its
-        // checkpoints' syncs are enough for that, and fewer, larger checkpoints cost less.
-        Execute(database, target, QStringLiteral("PRAGMA journal_mode = WAL"));
-        Execute(database, target, QStringLiteral("PRAGMA synchronous = NORMAL"));
-        Execute(database, target, QStringLiteral("PRAGMA wal_autocheckpoint = 20000"));
-        // 48 MB of pages (the default is 2 MB): the indexes that lead with the work key are
-        // touched all over by every batch of works, and stay in memory until its commit instead
-        // of being written out and read back in the middle of it.
-        Execute(database, target, QStringLiteral("PRAGMA cache_size = -49152"));
+        // A commit returns once it is on the disk: the rollback journal is synced before the file
+        // is changed, the file before the journal is emptied, and the emptied journal too.
+        Execute(database, target, QStringLiteral("PRAGMA synchronous = FULL"));
+        // 16 MB of pages (the default is 2 MB) keep the upper levels of the indexes that lead
+        // with the work key, which every batch of works touches all over. More does not pay: the
+        // leaves a batch changes are written at its commit anyway, and 48 or 192 MB made an
+        // import of 50,000 passports no faster, only larger.
+        Execute(database, target, QStringLiteral("PRAGMA cache_size = -16384"));
         Execute(database, target, QStringLiteral("PRAGMA foreign_keys = ON"));
     }
     return database;

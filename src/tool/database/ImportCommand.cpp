@@ -23,6 +23,7 @@
 #include "RunFiles.h"
 #include "SamePeople.h"
 #include "Schema.h"
+#include "SqliteWaiting.h"
 #include "StorePool.h"
 #include "StoredPaths.h"
 #include "ToolCommands.h"
@@ -182,7 +183,9 @@ private:
         if (!imported.failure.isEmpty() && !m_failureShown) {
             m_failureShown = true;
             report.ClearProgress();
-            Print(stderr, QStringLiteral("ewz: %1\n").arg(imported.failure));
+            Print(stderr, SqliteWaiting::GaveUp()
+                              ? SqliteWaiting::GaveUpMessage(m_target.shown) + QLatin1Char('\n')
+                              : QStringLiteral("ewz: %1\n").arg(imported.failure));
         }
         report.Own(imported);
         if (imported.saved) {
@@ -366,7 +369,9 @@ int RunImportCommand(const QStringList& arguments) {
         });
         return run->Run(paths);
     } catch (const DatabaseError& error) {
-        Print(stderr, QStringLiteral("ewz: %1\n").arg(error.message));
+        Print(stderr, SqliteWaiting::GaveUp()
+                          ? SqliteWaiting::GaveUpMessage(target.shown) + QLatin1Char('\n')
+                          : QStringLiteral("ewz: %1\n").arg(error.message));
         return kUsageExitCode;
     }
 }

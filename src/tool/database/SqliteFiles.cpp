@@ -6,6 +6,8 @@
 #include <QUrl>
 
 #include "DatabaseMessages.h"
+#include "SqliteHandle.h"
+#include "SqliteWaiting.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ QSqlDatabase OpenSqliteReadOnly(const DatabaseTarget& target, const QString& con
     if (!database.isValid()) {
         throw NoDriver(target);
     }
-    QString options = QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=60000");
+    QString options = QStringLiteral("QSQLITE_OPEN_READONLY");
     if (reading == SqliteReading::UnchangingWhenIdle && IsWalModeWithoutLog(target.file)) {
         QUrl uri = QUrl::fromLocalFile(QFileInfo(target.file).absoluteFilePath());
         uri.setQuery(QStringLiteral("mode=ro&immutable=1"));
@@ -70,5 +72,7 @@ QSqlDatabase OpenSqliteReadOnly(const DatabaseTarget& target, const QString& con
     if (!database.open()) {
         throw OpenError(target, database.lastError());
     }
+    // A file that another program holds is waited for aloud, as the import's own connections do.
+    SqliteWaiting::Install(SqliteHandle(database), target.shown);
     return database;
 }
