@@ -68,6 +68,9 @@ find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --
 sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$here/README.txt" |
   { printf '\xEF\xBB\xBF'; cat; } >"$stage/README.txt"
 
+# The committee's guide to the database, which `ewz help import` points to, in the same form.
+sed -e 's/$/\r/' "$here/../docs/database.md" | { printf '\xEF\xBB\xBF'; cat; } >"$stage/database.md"
+
 zip="$dist/$name.zip"
 rm -f "$zip"
 (cd "$build/package" && zip -q -X -r -9 "$zip" "$name")

@@ -82,6 +82,23 @@ CrossChecks::Keys CrossChecks::KeysOf(const ReadPassport& passport) {
     return keys;
 }
 
+std::pair<quint32, QString> CrossChecks::PersonOf(const QString& id, const QStringList& names) {
+    QStringList parts;
+    for (const QString& part : names) {
+        parts << part.simplified();
+    }
+    return {IdNumber(id.toLatin1()), parts.join(QLatin1Char(' ')).simplified()};
+}
+
+CrossChecks::Keys CrossChecks::KeysOfNames(const Names& names, quint64 work) {
+    Keys keys;
+    for (const auto& [id, text] : names) {
+        keys.people.emplace_back(id, NamesHash(text));
+    }
+    keys.work = work;
+    return keys;
+}
+
 QString CrossChecks::WorkKeyText(const PassportDocumentInput& input) {
     std::vector<quint32> authorIds;
     for (const ParticipantRecord& record : input.authors) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <map>
@@ -26,6 +27,9 @@ public:
 
     static Keys KeysOf(const ReadPassport& passport);
     static Names NamesOf(const ReadPassport& passport);
+    // The same for a passport's persons as a database holds them, its work told by work.
+    static std::pair<quint32, QString> PersonOf(const QString& id, const QStringList& names);
+    static Keys KeysOfNames(const Names& names, quint64 work);
     // What tells one work from another: the title without blanks in folded case, and the sorted
     // identifiers of the authors ("модельсолнечнойсистемы / 123-456-789, 234-567-891").
     static QString WorkKeyText(const PassportDocumentInput& input);

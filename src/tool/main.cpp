@@ -9,6 +9,7 @@
 #include "HeapTrimming.h"
 #include "ProcessArguments.h"
 #include "Progress.h"
+#include "QtMessages.h"
 #include "RegexJit.h"
 #include "StandardStreams.h"
 #include "ToolCommands.h"
@@ -86,6 +87,7 @@ int Run(const QStringList& arguments) {
 int main(int argc, char* argv[]) {
     KeepFreedMemoryForReuse();
     AvoidRegexJitWhereThreadsCannotEndWithIt();
+    KeepQtMessagesOffTheTerminal();
     QCoreApplication application(argc, argv);
     PrepareStandardStreams();
     try {

@@ -21,8 +21,11 @@ public:
     static constexpr const char* kUser = "ewz";
     static constexpr const char* kPassword = "pw-for-tests-only";
 
-    // Starts the server; Error() says why when it could not.
-    PostgresCluster() { m_error = Start(); }
+    // Starts the server, with further settings of its own ("max_connections=8"); Error() says why
+    // when it could not.
+    explicit PostgresCluster(const QStringList& settings = {}) : m_settings(settings) {
+        m_error = Start();
+    }
     ~PostgresCluster() {
         if (m_started) {
             RunAsOwner(m_bin + QStringLiteral("/pg_ctl"),
@@ -34,6 +37,24 @@ public:
     PostgresCluster& operator=(const PostgresCluster&) = delete;
 
     QString Error() const { return m_error; }
+
+    // Stops the server as a crash would: no checkpoint, whatever is not in the log is lost.
+    // Returns the failure, empty when it stopped.
+    QString StopImmediately() {
+        const QString failure =
+            RunAsOwner(m_bin + QStringLiteral("/pg_ctl"),
+                       {QStringLiteral("-D"), DataFolder(), QStringLiteral("-m"),
+                        QStringLiteral("immediate"), QStringLiteral("stop")});
+        m_started = m_started && !failure.isEmpty();
+        return failure;
+    }
+
+    // Starts the stopped server again (after a crash it first replays its log).
+    QString StartAgain() {
+        const QString failure = StartServer();
+        m_started = failure.isEmpty();
+        return failure;
+    }
     QString SocketFolder() const { return m_folder->path(); }
 
     // The URI of a database of this server, without the password.
@@ -103,16 +124,24 @@ private:
         if (!failure.isEmpty()) {
             return failure;
         }
-        failure = RunAsOwner(
-            m_bin + QStringLiteral("/pg_ctl"),
-            {QStringLiteral("-D"), DataFolder(), QStringLiteral("-l"),
-             m_folder->filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
-             QStringLiteral("-k %1 -c listen_addresses= -c fsync=off").arg(SocketFolder()),
-             QStringLiteral("-w"), QStringLiteral("start")});
+        failure = StartServer();
         m_started = failure.isEmpty();
         return failure;
     }
 
+    QString StartServer() {
+        QString options =
+            QStringLiteral("-k %1 -c listen_addresses= -c fsync=off").arg(SocketFolder());
+        for (const QString& setting : m_settings) {
+            options += QStringLiteral(" -c ") + setting;
+        }
+        return RunAsOwner(m_bin + QStringLiteral("/pg_ctl"),
+                          {QStringLiteral("-D"), DataFolder(), QStringLiteral("-l"),
+                           m_folder->filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
+                           options, QStringLiteral("-w"), QStringLiteral("start")});
+    }
+
+    QStringList m_settings;
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_bin;
     QString m_owner;  // empty: the user running the tests

@@ -124,5 +124,8 @@ inline QStringList DumpAll(const TestDatabase& database) {
                  QStringLiteral("SELECT * FROM people ORDER BY work_key, role, position"));
     dump << Rows(database, QStringLiteral("SELECT file, position, work_key, code, message FROM "
                                           "problems ORDER BY file, position"));
+    dump << Rows(database,
+                 QStringLiteral("SELECT file, work_key, stored, file_modified, source_sha256, "
+                                "registry_sha256, clean FROM files ORDER BY file"));
     return dump;
 }

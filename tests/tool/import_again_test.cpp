@@ -110,12 +110,21 @@ void ImportAgainTest::unchangedFilesReportAsBefore() {
                                   "'check-digits'"));
     QVERIFY(Import(database, false).out.contains("из базы"));
 
-    // Works stored by the tables' first version, which noted no registry, are read again once.
-    Exec(database, QStringLiteral("ALTER TABLE works DROP COLUMN registry_sha256"));
-    Exec(database, QStringLiteral("UPDATE schema_version SET version = 1"));
+    // Works stored by the tables' first version, which knew files by the names typed and noted
+    // no registry, are read again once.
+    for (const char* statement :
+         {"DROP TABLE files", "DROP INDEX works_file_path",
+          "ALTER TABLE works DROP COLUMN file_path",
+          "ALTER TABLE works DROP COLUMN registry_sha256",
+          "CREATE TABLE old_problems AS SELECT file, position, work_key, code, message FROM "
+          "problems",
+          "DROP TABLE problems", "ALTER TABLE old_problems RENAME TO problems",
+          "UPDATE schema_version SET version = 1"}) {
+        Exec(database, QLatin1String(statement));
+    }
     QCOMPARE(Import(database, false).out, unchanged);
     QCOMPARE(Rows(database, QStringLiteral("SELECT version FROM schema_version")),
-             QStringList{QStringLiteral("2")});
+             QStringList{QString::number(3)});
     QCOMPARE(Rows(database, QStringLiteral("SELECT registry_sha256 FROM works ORDER BY file")),
              QStringList({QString(), QString()}));
     QCOMPARE(Import(database, false).out, unchanged);

@@ -108,6 +108,8 @@ void ImportCommandTest::readBackValueForValue() {
     QVERIFY(picture.exec(QStringLiteral("SELECT picture FROM works ORDER BY file")));
     QVERIFY(picture.next());
     QCOMPARE(picture.value(0).toByteArray(), FixtureJpeg(40, 30));
+    // A statement left open would hold the file for reading, which keeps writers from committing.
+    picture.finish();
     QCOMPARE(Rows(database, QStringLiteral("SELECT position, section_id, title, language_russian, "
                                            "language_english, language_german, language_other "
                                            "FROM work_sections WHERE work_key LIKE 'модель%' "
@@ -125,7 +127,7 @@ void ImportCommandTest::readBackValueForValue() {
                      QStringLiteral("teacher | 2 | 555-000-105 | Сидорова | Мария | "
                                     "Ильинична | 1")}));
     QCOMPARE(Rows(database, QStringLiteral("SELECT version FROM schema_version")),
-             QStringList{QStringLiteral("2")});
+             QStringList{QString::number(3)});
 
     // The tables written from the database are those written from the files.
     const QStringList tables{QStringLiteral("--works"), QStringLiteral("w.csv"),
@@ -245,7 +247,7 @@ void ImportCommandTest::unreachableDatabasesAndPasswords() {
     WriteAll(Path(QStringLiteral("table.csv")), QByteArray(4096, 'x'));
     const EwzRun notDatabase = import(QStringLiteral("table.csv"));
     QCOMPARE(notDatabase.exitCode, 2);
-    QVERIFY2(notDatabase.err.contains("недоступна"), notDatabase.err.constData());
+    QVERIFY2(notDatabase.err.contains("не файл базы SQLite"), notDatabase.err.constData());
 
     if (!kPostgresTests) {
         return;
@@ -259,7 +261,7 @@ void ImportCommandTest::unreachableDatabasesAndPasswords() {
     const EwzRun wrong =
         import(QString(uri).replace(QStringLiteral("ewz@"), QStringLiteral("ewz:%1@").arg(secret)));
     QCOMPARE(wrong.exitCode, 2);
-    QVERIFY2(wrong.err.contains("недоступна") && !wrong.err.contains(secret.toUtf8()),
+    QVERIFY2(wrong.err.contains("не принял пользователя") && !wrong.err.contains(secret.toUtf8()),
              wrong.err.constData());
     const EwzRun noServer =
         import(QStringLiteral("postgresql://ewz:%1@/none?host=%2").arg(secret, m_folder->path()));

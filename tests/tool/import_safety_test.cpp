@@ -188,7 +188,7 @@ void ImportSafetyTest::refusedWorkKeepsTheWorksBeforeIt() {
         "BEGIN SELECT RAISE(ABORT, 'отказано'); END")));
     const EwzRun refused = RunEwz(ImportArguments(database), m_folder.path());
     QCOMPARE(refused.exitCode, 2);
-    QVERIFY2(refused.err.contains("не принимает работы") &&
+    QVERIFY2(refused.err.contains("не принимает работу") &&
                  refused.err.contains("добавлено работ: 300;"),
              refused.err.constData());
     QCOMPARE(Count(database, QStringLiteral("SELECT count(*) FROM works")), 300);

@@ -1,16 +1,16 @@
 #include "DatabaseExport.h"
 
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "CodePages.h"
 #include "CsvTable.h"
+#include "DatabaseMessages.h"
 #include "DatabaseTarget.h"
 #include "ExportRows.h"
 #include "Progress.h"
-#include "Schema.h"
+#include "ReadingDatabase.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ QSqlQuery Select(QSqlDatabase& database, const DatabaseTarget& target, const QSt
     QSqlQuery query(database);
     query.setForwardOnly(true);
     if (!query.exec(statement)) {
-        throw DatabaseError{WithoutPassword(target, query.lastError().text())};
+        throw StatementError(target, query.lastError());
     }
     return query;
 }
@@ -115,13 +115,8 @@ void WritePeople(QSqlDatabase& database, const DatabaseTarget& target, CsvTable&
 int ExportFromDatabase(const QString& targetText, CsvTable* works, CsvTable* people) {
     const DatabaseTarget target = ParseDatabaseTarget(targetText);
     const QString name = QStringLiteral("ewz-export");
-    if (!target.IsPostgreSQL() && !QFileInfo::exists(target.file)) {
-        Print(stderr, QStringLiteral("ewz: базы «%1» нет\n").arg(target.shown));
-        return 2;
-    }
     try {
-        QSqlDatabase database = OpenDatabase(target, name);
-        EnsureSchema(database, target);
+        QSqlDatabase database = OpenForReading(target, name);
         // One snapshot for both tables, also while an import writes.
         QSqlQuery(database).exec(target.IsPostgreSQL()
                                      ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
@@ -134,8 +129,14 @@ int ExportFromDatabase(const QString& targetText, CsvTable* works, CsvTable* peo
         }
         QSqlQuery(database).exec(QStringLiteral("COMMIT"));
     } catch (const DatabaseError& error) {
-        Print(stderr,
-              QStringLiteral("ewz: база «%1» недоступна: %2\n").arg(target.shown, error.message));
+        // What was read so far is no table of the database: the caller writes nothing of it.
+        const QString message =
+            error.cause == DatabaseError::Cause::ConnectionLost
+                ? QStringLiteral("связь с базой «%1» потеряна; запустите выгрузку ещё раз")
+                      .arg(target.shown)
+                : error.message;
+        Print(stderr, QStringLiteral("ewz: %1\n").arg(message));
+        CloseDatabase(name);
         return 2;
     }
     CloseDatabase(name);

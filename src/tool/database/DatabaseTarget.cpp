@@ -6,6 +6,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "DatabaseMessages.h"
+#include "SqliteHandle.h"
+#include "SqliteWaiting.h"
 #include "ToolCommands.h"
 
 namespace {
@@ -66,12 +69,21 @@ DatabaseTarget ParsePostgreSqlUri(const QString& text) {
     return target;
 }
 
+// Other sessions see ewz's connections by name (pg_stat_activity), unless the URI names them.
+QString WithApplicationName(const QString& options) {
+    if (options.contains(QLatin1String("application_name="))) {
+        return options;
+    }
+    const QString name = QStringLiteral("application_name='ewz'");
+    return options.isEmpty() ? name : options + QLatin1Char(';') + name;
+}
+
 }  // namespace
 
 void Execute(const QSqlDatabase& database, const DatabaseTarget& target, const QString& statement) {
     QSqlQuery query(database);
     if (!query.exec(statement)) {
-        throw DatabaseError{WithoutPassword(target, query.lastError().text())};
+        throw StatementError(target, query.lastError());
     }
 }
 
@@ -101,9 +113,7 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
     const QString driver = postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     QSqlDatabase database = QSqlDatabase::addDatabase(driver, connectionName);
     if (!database.isValid()) {
-        throw DatabaseError{
-            QStringLiteral("нет драйвера базы данных %1 (пакет libqt6sql6-%2)")
-                .arg(driver, postgres ? QStringLiteral("psql") : QStringLiteral("sqlite"))};
+        throw NoDriver(target);
     }
     if (postgres) {
         database.setHostName(target.host);
@@ -111,34 +121,36 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
         database.setDatabaseName(target.database);
         database.setUserName(target.user);
         database.setPassword(target.password);
-        database.setConnectOptions(target.connectOptions);
+        database.setConnectOptions(WithApplicationName(target.connectOptions));
     } else {
         database.setDatabaseName(target.file);
-        // Another import of the same file waits for its transaction instead of failing.
-        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
     }
     if (!database.open()) {
-        throw DatabaseError{WithoutPassword(target, database.lastError().text())};
+        throw OpenError(target, database.lastError());
     }
     if (postgres) {
-        // A commit need not wait for the disk: a server crash may lose the last works, never
-        // leave one half written, and the next import writes them again.
-        Execute(database, target, QStringLiteral("SET synchronous_commit = off"));
-        Execute(database, target, QStringLiteral("SET client_min_messages = warning"));
+        // A lock that another session holds (a member's psql in a transaction, a LOCK TABLE) is
+        // waited for this long at a time, so that the import can say who holds it and go on
+        // waiting (StorePool), instead of waiting without a word.
+        Execute(database, target,
+                QStringLiteral("SET lock_timeout = '%1s'").arg(kLockTimeoutSeconds));
+        // The server's warnings would reach the terminal past Qt, through libpq's own printing.
+        Execute(database, target, QStringLiteral("SET client_min_messages = error"));
     } else {
+        // Another connection holding the file (another import, another program) is waited for,
+        // and a long wait is said and given up.
+        SqliteWaiting::Install(SqliteHandle(database), target.shown);
         // A new file gets SQLite's largest pages (an existing one keeps its own): a passport's
-        // picture then fits in its row's page instead of a chain of small ones, and the log
-        // takes a few large pages instead of many small ones, each written and synced apart.
+        // picture then fits in its row's page instead of a chain of small ones.
         Execute(database, target, QStringLiteral("PRAGMA page_size = 65536"));
-        // The write-ahead log keeps every transaction whole across a kill or a power cut; its
-        // checkpoints' syncs are enough for that, and fewer, larger checkpoints cost less.
-        Execute(database, target, QStringLiteral("PRAGMA journal_mode = WAL"));
-        Execute(database, target, QStringLiteral("PRAGMA synchronous = NORMAL"));
-        Execute(database, target, QStringLiteral("PRAGMA wal_autocheckpoint = 20000"));
-        // 48 MB of pages (the default is 2 MB): the indexes that lead with the work key are
-        // touched all over by every batch of works, and stay in memory until its commit instead
-        // of being written out and read back in the middle of it.
-        Execute(database, target, QStringLiteral("PRAGMA cache_size = -49152"));
+        // A commit returns once it is on the disk: the rollback journal is synced before the file
+        // is changed, the file before the journal is emptied, and the emptied journal too.
+        Execute(database, target, QStringLiteral("PRAGMA synchronous = FULL"));
+        // 16 MB of pages (the default is 2 MB) keep the upper levels of the indexes that lead
+        // with the work key, which every batch of works touches all over. More does not pay: the
+        // leaves a batch changes are written at its commit anyway, and 48 or 192 MB made an
+        // import of 50,000 passports no faster, only larger.
+        Execute(database, target, QStringLiteral("PRAGMA cache_size = -16384"));
         Execute(database, target, QStringLiteral("PRAGMA foreign_keys = ON"));
     }
     return database;

@@ -24,14 +24,26 @@ struct DatabaseTarget {
 // Reads TARGET of --db. Throws UsageError for a URI that cannot be used.
 DatabaseTarget ParseDatabaseTarget(const QString& text);
 
-// A database that failed: its Russian message, which never holds the password.
+// A database that failed: its Russian message, one line that names the database and says what
+// to do, ready for "ewz: " in front; it never holds the password (DatabaseMessages.h builds it).
 struct DatabaseError {
+    // What the callers act on besides showing the message.
+    enum class Cause {
+        Other,
+        Busy,                // a lock held by another session outlasted the lock timeout
+        ConnectionLost,      // the server went away after the connection was made
+        TooManyConnections,  // the server or the role has no connection slot left
+    };
     QString message;
     bool retryable = false;  // the transaction may pass when it runs again
     // The database refused what one passport holds (a character its encoding lacks, a value too
     // large): that file fails, the import goes on with the others.
     bool refusedContent = false;
+    Cause cause = Cause::Other;
 };
+
+// How long a PostgreSQL statement waits for a lock before it fails with a busy error.
+inline constexpr int kLockTimeoutSeconds = 3;
 
 // Opens a connection of the calling thread under connectionName. Throws DatabaseError.
 QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectionName);

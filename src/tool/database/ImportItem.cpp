@@ -11,6 +11,7 @@
 #include "FileNames.h"
 #include "PassportChecks.h"
 #include "Registry.h"
+#include "StoredPaths.h"
 
 namespace {
 
@@ -31,20 +32,26 @@ std::pair<qint64, qint64> StampOf(const QString& path) {
 
 // Passports without a title or without authors cannot be told apart by their work: each is kept
 // as the work of its own file.
-QString WorkKeyOf(const PassportDocumentInput& input, const QString& file) {
+QString WorkKeyOf(const PassportDocumentInput& input, const QString& filePath) {
     const bool titled = std::any_of(input.title.begin(), input.title.end(),
                                     [](QChar c) { return c.unicode() > 32 && !c.isSpace(); });
     if (!titled || input.authors.empty()) {
-        return QStringLiteral("файл: ") + file;
+        return QStringLiteral("файл: ") + filePath;
     }
     return CrossChecks::WorkKeyText(input);
 }
 
 }  // namespace
 
-ImportItem PrepareImportItem(const WalkedPath& walked, const Registry* registry) {
+bool FileStillHas(const QString& path, qint64 modifiedMs, const QByteArray& sha256) {
+    return StampOf(path).second == modifiedMs && FileSha256(path) == sha256;
+}
+
+ImportItem PrepareImportItem(const WalkedPath& walked, const Registry* registry,
+                             const QString& shown) {
     ImportItem item;
-    item.file = ShownFileName(walked.path);
+    item.file = shown.isEmpty() ? ShownFileName(walked.path) : shown;
+    item.filePath = StoredFilePath(walked.path);
     item.registrySha256 = registry ? registry->Sha256() : QByteArray();
     // The digest must be of the bytes the reader judged: a file that changes meanwhile (its size
     // or time) is read again, and refused when it changes once more.
@@ -67,9 +74,10 @@ ImportItem PrepareImportItem(const WalkedPath& walked, const Registry* registry)
         return item;
     }
     item.problems = PassportProblems(*read, registry);
+    item.clean = item.problems.empty();
     if (read->passport && !read->structural) {
         const PassportDocumentInput& input = read->passport->input;
-        item.workKey = WorkKeyOf(input, item.file);
+        item.workKey = WorkKeyOf(input, item.filePath);
         item.storedUnixTime = input.storedUnixTime;
         item.rows = BuildWorkRows(item, input, read->passport->picture.jpeg);
     }

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "DatabaseMessages.h"
 #include "FileDigest.h"
 #include "FileNames.h"
 #include "WorkRows.h"
@@ -16,25 +17,27 @@ KnownFiles::KnownFiles(const DatabaseTarget& target, const QByteArray& registryS
         query.setForwardOnly(true);
         const auto run = [&](const QString& statement) {
             if (!query.prepare(statement)) {
-                throw DatabaseError{WithoutPassword(target, query.lastError().text())};
+                throw StatementError(target, query.lastError());
             }
             query.bindValue(0, RegistryText(registrySha256));
             if (!query.exec()) {
-                throw DatabaseError{WithoutPassword(target, query.lastError().text())};
+                throw StatementError(target, query.lastError());
             }
         };
-        run(
-            QStringLiteral("SELECT file, work_key, source_sha256 FROM works "
-                           "WHERE registry_sha256 = ?"));
+        // The files that hold their works, checked with this registry.
+        const QString held = QStringLiteral(
+            "FROM files f JOIN works w ON w.work_key = f.work_key AND w.file_path = f.file_path "
+            "WHERE f.registry_sha256 = ?");
+        run(QStringLiteral("SELECT f.file_path, f.file, f.work_key, f.source_sha256 ") + held);
         while (query.next()) {
-            m_files.insert(
-                query.value(0).toString(),
-                Known{query.value(1).toString(), query.value(2).toString().toLatin1(), {}});
+            m_files.insert(query.value(0).toString(), Known{query.value(1).toString(),
+                                                            query.value(2).toString(),
+                                                            query.value(3).toString().toLatin1(),
+                                                            {}});
         }
-        run(
-            QStringLiteral("SELECT p.file, p.code, p.message FROM problems p JOIN works w ON "
-                           "w.file = p.file WHERE w.registry_sha256 = ? ORDER BY p.file, "
-                           "p.position"));
+        run(QStringLiteral("SELECT p.file_path, p.code, p.message FROM problems p WHERE "
+                           "p.file_path IN (SELECT f.file_path ") +
+            held + QStringLiteral(") ORDER BY p.file_path, p.position"));
         while (query.next()) {
             const auto found = m_files.find(query.value(0).toString());
             if (found != m_files.end()) {
@@ -47,13 +50,15 @@ KnownFiles::KnownFiles(const DatabaseTarget& target, const QByteArray& registryS
     CloseDatabase(name);
 }
 
-std::optional<ImportItem> KnownFiles::Unchanged(const WalkedPath& walked) const {
+std::optional<ImportItem> KnownFiles::Unchanged(const WalkedPath& walked,
+                                                const QString& filePath) const {
     if (!walked.error.isEmpty()) {
         return std::nullopt;
     }
     const QString file = ShownFileName(walked.path);
-    const auto found = m_files.constFind(file);
-    if (found == m_files.constEnd()) {
+    const auto found = m_files.constFind(filePath);
+    // Named otherwise this time: read again, so that the tables take the new name.
+    if (found == m_files.constEnd() || found->file != file) {
         return std::nullopt;
     }
     if (Claimed(found->workKey)) {
@@ -65,6 +70,7 @@ std::optional<ImportItem> KnownFiles::Unchanged(const WalkedPath& walked) const 
     }
     ImportItem item;
     item.file = file;
+    item.filePath = filePath;
     item.workKey = found->workKey;
     item.sourceSha256 = sha256;
     item.problems = found->problems;

@@ -11,10 +11,10 @@
 #include "DatabaseTarget.h"
 #include "ImportItem.h"
 
-// The files whose works the database holds, as the import starts: their bytes' digest and the
-// problems stored for them. A file whose bytes are those stored and whose problems were found with
-// the registry given now would come out of its checks exactly as stored, so the import reports it
-// unchanged without reading it again.
+// The files that hold their works in the database as the import starts, by real path: their bytes'
+// digest and the problems stored for them. A file whose bytes are those stored and whose problems
+// were found with the registry given now would come out of its checks exactly as stored, so the
+// import reports it unchanged without reading it again.
 class KnownFiles {
 public:
     // Reads the files checked with the registry of that digest (empty for none). Throws
@@ -23,7 +23,7 @@ public:
 
     // The file as stored, when its bytes are still those; nothing otherwise, and always for a
     // work that another file wrote during this import (its stored row may be gone).
-    std::optional<ImportItem> Unchanged(const WalkedPath& walked) const;
+    std::optional<ImportItem> Unchanged(const WalkedPath& walked, const QString& filePath) const;
 
     // Notes a work that a file read in full writes during this import.
     void Claim(const QString& workKey);
@@ -31,6 +31,7 @@ public:
 
 private:
     struct Known {
+        QString file;
         QString workKey;
         QByteArray sha256;
         std::vector<ToolProblem> problems;

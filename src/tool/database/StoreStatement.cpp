@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <vector>
 
+#include "DatabaseMessages.h"
 #include "SqliteHandle.h"
 
 namespace {
@@ -15,7 +16,7 @@ public:
                 const QString& statement)
         : m_target(target), m_query(database) {
         if (!m_query.prepare(statement)) {
-            throw DatabaseError{WithoutPassword(m_target, m_query.lastError().text())};
+            throw StatementError(m_target, m_query.lastError());
         }
     }
 
@@ -25,9 +26,7 @@ public:
 
     void Run() override {
         if (!m_query.exec()) {
-            const QSqlError error = m_query.lastError();
-            throw DatabaseError{WithoutPassword(m_target, error.text()),
-                                WorthRetrying(error.nativeErrorCode())};
+            throw StatementError(m_target, m_query.lastError());
         }
     }
 
@@ -42,8 +41,9 @@ private:
 
 class SqliteStatement final : public StoreStatement {
 public:
-    SqliteStatement(const QSqlDatabase& database, const QString& statement)
-        : m_database(SqliteHandle(database)) {
+    SqliteStatement(const QSqlDatabase& database, const DatabaseTarget& target,
+                    const QString& statement)
+        : m_target(target), m_database(SqliteHandle(database)) {
         const QByteArray text = statement.toUtf8();
         if (sqlite3_prepare_v3(m_database, text.constData(), int(text.size()),
                                SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) != SQLITE_OK) {
@@ -145,7 +145,7 @@ protected:
 
 private:
     DatabaseError Failure() const {
-        return DatabaseError{QString::fromUtf8(sqlite3_errmsg(m_database))};
+        return SqliteError(m_target, sqlite3_extended_errcode(m_database));
     }
 
     void Reset() {
@@ -156,6 +156,7 @@ private:
         }
     }
 
+    const DatabaseTarget& m_target;
     sqlite3* m_database;
     sqlite3_stmt* m_statement = nullptr;
     std::vector<SqlValue> m_values;
@@ -180,10 +181,5 @@ std::unique_ptr<StoreStatement> PrepareStoreStatement(const QSqlDatabase& databa
     if (target.IsPostgreSQL()) {
         return std::make_unique<QtStatement>(database, target, statement);
     }
-    return std::make_unique<SqliteStatement>(database, statement);
-}
-
-bool WorthRetrying(const QString& state) {
-    return state == QLatin1String("40P01") || state == QLatin1String("40001") ||
-           state == QLatin1String("23505");
+    return std::make_unique<SqliteStatement>(database, target, statement);
 }

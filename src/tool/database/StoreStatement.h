@@ -22,6 +22,12 @@ public:
     // them: the rows must live until Run has returned.
     virtual void Bind(int index, const SqlValue& value) = 0;
     void BindRow(const SqlRow& row) { BindRows({&row, 1}); }
+    // Binds a row of values made for this statement alone, keeping a share of each.
+    void BindKept(const SqlRow& row) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            Bind(int(i), row[i]);
+        }
+    }
     void BindRows(std::span<const SqlRow> rows);
     // Throws DatabaseError.
     virtual void Run() = 0;
@@ -40,7 +46,3 @@ protected:
 std::unique_ptr<StoreStatement> PrepareStoreStatement(const QSqlDatabase& database,
                                                       const DatabaseTarget& target,
                                                       const QString& statement);
-
-// SQLSTATEs after which PostgreSQL's transaction is worth running again: a deadlock, a
-// serialization failure, and a key that another import wrote first.
-bool WorthRetrying(const QString& state);

@@ -1,11 +1,30 @@
 #include "WorkBatch.h"
 
+#include <algorithm>
+
 #include "DatabaseTarget.h"
-#include "LogCheckpointer.h"
+#include "SqliteJournal.h"
 #include "WorkStore.h"
 
-WorkBatch::WorkBatch(WorkStore& store, LogCheckpointer* checkpointer, Done done)
-    : m_store(store), m_checkpointer(checkpointer), m_done(std::move(done)) {}
+namespace {
+
+qint64 RowsBytes(const WorkRows& rows) {
+    qint64 bytes = 0;
+    const auto add = [&bytes](const SqlRow& row) {
+        for (const SqlValue& value : row) {
+            bytes += value.bytes.size();
+        }
+    };
+    add(rows.work);
+    std::for_each(rows.sections.begin(), rows.sections.end(), add);
+    std::for_each(rows.people.begin(), rows.people.end(), add);
+    return bytes;
+}
+
+}  // namespace
+
+WorkBatch::WorkBatch(WorkStore& store, bool boundedByJournal, Done done)
+    : m_store(store), m_boundedByJournal(boundedByJournal), m_done(std::move(done)) {}
 
 void WorkBatch::Add(Imported imported) {
     if (imported.known) {
@@ -20,20 +39,23 @@ void WorkBatch::Add(Imported imported) {
     if (!m_failed && !added.known) {
         try {
             if (!m_open) {
-                if (m_checkpointer) {
-                    m_checkpointer->BeforeTransaction();
-                }
                 m_store.Begin();
                 m_open = true;
                 m_opened.start();
+                m_rowBytes = 0;
+                m_journalAllowed = std::max(kMinJournalBytes,
+                                            DatabaseFileBytes(m_store.Connection()) / kFileShare);
             }
             added.stored = m_store.Write(added.item);
+            m_rowBytes += RowsBytes(added.item.rows);
         } catch (const DatabaseError&) {
             m_broken = true;
         }
     }
-    if (m_broken || m_pending.size() >= kMaxItems ||
-        (m_open && m_opened.elapsed() >= kMaxWait.count())) {
+    if (m_broken ||
+        (m_open &&
+         (m_rowBytes >= kMaxRowBytes || m_opened.elapsed() >= kMaxWait.count() ||
+          (m_boundedByJournal && JournalBytes(m_store.Connection()) >= m_journalAllowed)))) {
         Flush();
     }
 }
@@ -71,8 +93,9 @@ void WorkBatch::SaveOneByOne() {
             continue;
         }
         try {
-            imported.stored = m_store.Save(imported.item);
-            imported.saved = true;
+            imported.stored = m_store.SaveOrNoteRefused(imported.item);
+            imported.refused = imported.stored.refused;
+            imported.saved = imported.refused.isEmpty();
         } catch (const DatabaseError& error) {
             imported.failure = error.message;
             m_failed = true;

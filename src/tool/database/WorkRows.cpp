@@ -33,6 +33,7 @@ SqlRow WorkRow(const ImportItem& item, const PassportDocumentInput& input,
     return {
         SqlValue::Text(item.workKey),
         SqlValue::Text(item.file),
+        SqlValue::Text(item.filePath),
         SqlValue::Text(input.title),
         SqlValue::Text(input.description),
         SqlValue::Text(input.techRequest),
@@ -98,12 +99,13 @@ SqlRow PersonRow(const ImportItem& item, const ParticipantRecord& person, bool t
 
 QString InsertWorkStatement() {
     return QStringLiteral(
-               "INSERT INTO works (work_key, file, title, description, tech_request, manual, "
+               "INSERT INTO works (work_key, file, file_path, title, description, tech_request, "
+               "manual, "
                "post_index, post_address, phone, email, picture_present, picture, picture_width, "
                "picture_height, picture_caption, notes, invoice_participant_id, school_year_id, "
                "stored, "
                "file_modified, source_sha256, registry_sha256)") +
-           ValueGroups(1, 22);
+           ValueGroups(1, 23);
 }
 
 QString InsertSectionsStatement(int rows) {
@@ -118,6 +120,24 @@ QString InsertPeopleStatement(int rows) {
                "INSERT INTO people (work_key, role, position, participant_id, surname, name, "
                "patronymic, invoice)") +
            ValueGroups(rows, 8);
+}
+
+QString InsertWholeWorkStatement(int sections, int people) {
+    QStringList parts{InsertWorkStatement()};
+    if (sections > 0) {
+        parts << InsertSectionsStatement(sections);
+    }
+    if (people > 0) {
+        parts << InsertPeopleStatement(people);
+    }
+    const QString last = parts.takeLast();
+    QStringList steps;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        steps << QStringLiteral("step%1 AS (%2)").arg(QString::number(i), parts[i]);
+    }
+    return steps.isEmpty() ? last
+                           : QStringLiteral("WITH ") + steps.join(QStringLiteral(", ")) +
+                                 QLatin1Char(' ') + last;
 }
 
 WorkRows BuildWorkRows(const ImportItem& item, const PassportDocumentInput& input,

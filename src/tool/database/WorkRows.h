@@ -14,6 +14,9 @@ class QByteArray;
 QString InsertWorkStatement();
 QString InsertSectionsStatement(int rows);
 QString InsertPeopleStatement(int rows);
+// PostgreSQL's one statement for a work with so many sections and people: the work's values,
+// then the sections', then the people's.
+QString InsertWholeWorkStatement(int sections, int people);
 
 // A passport's rows for those statements, in their order of values: made where the passport is
 // read, written by whichever thread holds the database.

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "LogCheckpointer.h"
+#include "SqliteJournal.h"
 #include "WorkStore.h"
 
-WriterThread::WriterThread(const DatabaseTarget& target)
-    : m_target(target), m_thread([this] { Run(); }) {
+WriterThread::WriterThread(const DatabaseTarget& target, RunFiles* run)
+    : m_target(target), m_run(run), m_thread([this] { Run(); }) {
     std::unique_lock lock(m_mutex);
     m_roomFreed.wait(lock, [this] { return m_opened || m_openFailure; });
     if (m_openFailure) {
@@ -65,10 +65,10 @@ bool WriterThread::Failed() const {
 
 void WriterThread::Run() {
     std::unique_ptr<WorkStore> store;
-    std::unique_ptr<LogCheckpointer> checkpointer;
+    bool journal = false;
     try {
-        store = std::make_unique<WorkStore>(m_target, QStringLiteral("ewz-import"));
-        checkpointer = std::make_unique<LogCheckpointer>(m_target, store->Connection());
+        store = std::make_unique<WorkStore>(m_target, QStringLiteral("ewz-import"), m_run);
+        journal = UseRollbackJournal(store->Connection());
     } catch (const DatabaseError&) {
         store.reset();
         const std::lock_guard lock(m_mutex);
@@ -82,7 +82,7 @@ void WriterThread::Run() {
     }
     m_roomFreed.notify_all();
     {
-        WorkBatch batch(*store, checkpointer.get(), [this](Imported& imported) {
+        WorkBatch batch(*store, journal, [this](Imported& imported) {
             const std::lock_guard lock(m_mutex);
             m_finished.push_back(std::move(imported));
         });
@@ -125,8 +125,6 @@ void WriterThread::Run() {
         const std::lock_guard lock(m_mutex);
         m_failed = batch.Failed();
     }
-    // The checkpointer closes first: the store's connection, the last one, copies what is left of
-    // the log into the database file as it closes.
-    checkpointer.reset();
+    RemoveJournal(store->Connection());
     store.reset();
 }

@@ -9,6 +9,8 @@
 #include "DatabaseTarget.h"
 #include "WorkBatch.h"
 
+class RunFiles;
+
 // SQLite's one writer on a thread of its own: the calling thread keeps the order of the walk,
 // reports and frees the files, while this one only writes them, several to a transaction, and
 // hands them back once committed. Without it the writer would stop for all of that, and it is
@@ -16,7 +18,7 @@
 class WriterThread {
 public:
     // Opens the database on the new thread. Throws DatabaseError.
-    explicit WriterThread(const DatabaseTarget& target);
+    WriterThread(const DatabaseTarget& target, RunFiles* run);
     ~WriterThread();
     WriterThread(const WriterThread&) = delete;
     WriterThread& operator=(const WriterThread&) = delete;
@@ -36,6 +38,7 @@ private:
     static constexpr std::size_t kMaxQueued = 128;
 
     const DatabaseTarget& m_target;
+    RunFiles* m_run;
     mutable std::mutex m_mutex;
     std::condition_variable m_queuedOrEnded;
     std::condition_variable m_roomFreed;
