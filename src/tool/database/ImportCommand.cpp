@@ -63,7 +63,7 @@ void PrintJsonLine(const Imported& imported) {
                            {QStringLiteral("problems"), problems}};
     QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact);
     bytes += '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    PrintMachineLines(stdout, bytes);
 }
 
 class ImportRun {
