@@ -2,7 +2,12 @@
 // A throw-away PostgreSQL server for the database tests: initdb's cluster in a temporary folder,
 // reached only through a socket in that folder, with a password. The server refuses to run as
 // root, so under root (as in CI containers) the cluster belongs to the user nobody.
+// The Windows build's tests, run under Wine, cannot start a server of this machine: they use the
+// one that `./dev test --windows` starts for them (windows/test-postgres.sh) on TCP at 127.0.0.1,
+// its port in VELMORA_TEST_POSTGRES_PORT, the same user and password; there each test program
+// keeps to databases named after its process.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,9 +25,47 @@ class PostgresCluster {
 public:
     static constexpr const char* kUser = "ewz";
     static constexpr const char* kPassword = "pw-for-tests-only";
+    static constexpr const char* kPortVariable = "VELMORA_TEST_POSTGRES_PORT";
+
+#ifdef Q_OS_WIN
+    PostgresCluster()
+        : m_port(qEnvironmentVariableIntValue(kPortVariable)),
+          m_prefix(QStringLiteral("p%1_").arg(QCoreApplication::applicationPid())) {
+        if (m_port <= 0) {
+            m_error = QStringLiteral("no PostgreSQL server given in %1")
+                          .arg(QLatin1String(kPortVariable));
+        }
+    }
+
+    QString Error() const {
+        return m_error;
+    }
+    QString Host() const {
+        return QStringLiteral("127.0.0.1");
+    }
+    int Port() const {
+        return m_port;
+    }
+    QString DatabaseName(const QString& name) const {
+        return m_prefix + name;
+    }
+
+    QString Uri(const QString& database) const {
+        return QStringLiteral("postgresql://%1@%2:%3/%4")
+            .arg(QLatin1String(kUser), Host(), QString::number(m_port), DatabaseName(database));
+    }
+
+private:
+    int m_port;
+    QString m_prefix;
+    QString m_error;
+};
+#else
 
     // Starts the server; Error() says why when it could not.
-    PostgresCluster() { m_error = Start(); }
+    PostgresCluster() {
+        m_error = Start();
+    }
     ~PostgresCluster() {
         if (m_started) {
             RunAsOwner(m_bin + QStringLiteral("/pg_ctl"),
@@ -33,8 +76,21 @@ public:
     PostgresCluster(const PostgresCluster&) = delete;
     PostgresCluster& operator=(const PostgresCluster&) = delete;
 
-    QString Error() const { return m_error; }
-    QString SocketFolder() const { return m_folder->path(); }
+    QString Error() const {
+        return m_error;
+    }
+    QString SocketFolder() const {
+        return m_folder->path();
+    }
+    QString Host() const {
+        return SocketFolder();
+    }
+    int Port() const {
+        return -1;
+    }
+    QString DatabaseName(const QString& name) const {
+        return name;
+    }
 
     // The URI of a database of this server, without the password.
     QString Uri(const QString& database) const {
@@ -43,7 +99,9 @@ public:
     }
 
 private:
-    QString DataFolder() const { return m_folder->filePath(QStringLiteral("data")); }
+    QString DataFolder() const {
+        return m_folder->filePath(QStringLiteral("data"));
+    }
 
     // Runs a server program as the cluster's owner; returns its output when it fails.
     QString RunAsOwner(const QString& program, const QStringList& arguments) {
@@ -119,3 +177,4 @@ private:
     QString m_error;
     bool m_started = false;
 };
+#endif

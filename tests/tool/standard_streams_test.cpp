@@ -88,24 +88,21 @@ void StandardStreamsTest::jsonLinesInAFile() {
 #ifdef Q_OS_WIN
 namespace {
 
-// The text of the whole console buffer, row by row with the blanks at the rows' ends cut.
+// The text of the console buffer up to its cursor, its rows joined as they wrap, each run of blanks
+// one blank.
 QString ConsoleText(HANDLE console) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(console, &info)) {
-        return {};
+        return QStringLiteral("(no console buffer)");
     }
     QString text;
     std::vector<wchar_t> row(std::size_t(info.dwSize.X));
     for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
         DWORD read = 0;
         ReadConsoleOutputCharacterW(console, row.data(), DWORD(row.size()), COORD{0, y}, &read);
-        QString line = QString::fromWCharArray(row.data(), int(read));
-        while (line.endsWith(QLatin1Char(' '))) {
-            line.chop(1);
-        }
-        text += line + QLatin1Char('\n');
+        text += QString::fromWCharArray(row.data(), int(read));
     }
-    return text;
+    return text.simplified();
 }
 
 }  // namespace
@@ -115,15 +112,25 @@ void StandardStreamsTest::consoleShowsRussian() {
 #ifndef Q_OS_WIN
     QSKIP("a console of its own is Windows'; a Linux terminal takes UTF-8 as it is");
 #else
-    // A console of this test's own, in the OEM code page of a Russian PC; ewz writes into it.
+    // A console of this test's own, in the OEM code page of a Russian PC where it can be set (a
+    // Russian Wine has it already); ewz writes into it.
     FreeConsole();
     QVERIFY(AllocConsole());
-    QVERIFY(SetConsoleOutputCP(866));
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE console =
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     &inherited, OPEN_EXISTING, 0, nullptr);
     QVERIFY(console != INVALID_HANDLE_VALUE);
+    CONSOLE_SCREEN_BUFFER_INFO buffer{};
+    if (!GetConsoleScreenBufferInfo(console, &buffer)) {
+        CloseHandle(console);
+        FreeConsole();
+        QSKIP(
+            "the console has no screen buffer (under Wine: no display, see tests/CMakeLists.txt)");
+    }
+    SetConsoleOutputCP(866);
+    const UINT codePage = GetConsoleOutputCP();
+    QVERIFY(codePage != CP_UTF8);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -144,7 +151,7 @@ void StandardStreamsTest::consoleShowsRussian() {
     CloseHandle(child.hProcess);
     QCOMPARE(exitCode, DWORD(1));
     const QString shown = ConsoleText(console);
-    QCOMPARE(GetConsoleOutputCP(), UINT(866));
+    QCOMPARE(GetConsoleOutputCP(), codePage);
     CloseHandle(console);
     FreeConsole();
     QVERIFY2(!shown.contains(QChar::ReplacementCharacter), qPrintable(shown));

@@ -101,9 +101,18 @@ QSqlDatabase OpenDatabase(const DatabaseTarget& target, const QString& connectio
     const QString driver = postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     QSqlDatabase database = QSqlDatabase::addDatabase(driver, connectionName);
     if (!database.isValid()) {
+#ifdef Q_OS_WIN
+        // The drivers travel with the program, in its folder: a missing one is a damaged copy.
+        throw DatabaseError{
+            QStringLiteral("нет драйвера базы данных %1 (файлы %2 в папке "
+                           "программы); установите программу заново")
+                .arg(driver, postgres ? QStringLiteral("sqldrivers\\qsqlpsql.dll и libpq.dll")
+                                      : QStringLiteral("sqldrivers\\qsqlite.dll"))};
+#else
         throw DatabaseError{
             QStringLiteral("нет драйвера базы данных %1 (пакет libqt6sql6-%2)")
                 .arg(driver, postgres ? QStringLiteral("psql") : QStringLiteral("sqlite"))};
+#endif
     }
     if (postgres) {
         database.setHostName(target.host);

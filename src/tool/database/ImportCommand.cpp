@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "DatabaseTarget.h"
 #include "FileNames.h"
@@ -66,6 +67,15 @@ void PrintJsonLine(const Imported& imported) {
     PrintMachineLines(stdout, bytes);
 }
 
+// Each reading thread's own connection to PostgreSQL, made on its first file and closed on the
+// same thread as it ends (OrderedRun's threadEnded), not by a thread_local destructor, which
+// MinGW-w64 runs after the thread's emulated TLS is gone.
+thread_local WorkStore* t_threadStore = nullptr;
+
+void CloseThreadStore() {
+    std::unique_ptr<WorkStore> closing(std::exchange(t_threadStore, nullptr));
+}
+
 class ImportRun {
 public:
     ImportRun(const DatabaseTarget& target, const Registry* registry, bool json)
@@ -110,7 +120,7 @@ public:
                 }
             },
             OrderedRun<Imported>::kLargeResultsWindow,
-            m_target.IsPostgreSQL() ? kMaxPostgreSqlConnections : 0);
+            m_target.IsPostgreSQL() ? kMaxPostgreSqlConnections : 0, &CloseThreadStore);
         if (writer) {
             writer->Finish();
             reportWritten();
@@ -150,13 +160,14 @@ private:
         }
         Imported imported = ReadInFull(walked);
         if (m_target.IsPostgreSQL() && !m_failed) {
-            thread_local std::unique_ptr<WorkStore> store;
             try {
-                if (!store) {
-                    store = std::make_unique<WorkStore>(
-                        m_target, QStringLiteral("ewz-import-%1").arg(m_connections++));
+                if (!t_threadStore) {
+                    t_threadStore =
+                        std::make_unique<WorkStore>(
+                            m_target, QStringLiteral("ewz-import-%1").arg(m_connections++))
+                            .release();
                 }
-                imported.stored = store->Save(imported.item);
+                imported.stored = t_threadStore->Save(imported.item);
                 imported.saved = true;
             } catch (const DatabaseError& error) {
                 imported.failure = error.message;
