@@ -34,15 +34,17 @@ find_dll() {
   done
 }
 
-# Copies the DLLs that a binary imports, and theirs in turn, into the folder.
+# Copies the DLLs that a binary imports, and theirs in turn, into the folder, each under its own
+# file's name (an import may spell it in other letter case: Qt's PostgreSQL driver names LIBPQ.dll).
 copy_imports() {
-  local binary=$1 dll source
+  local binary=$1 dll source name
   for dll in $(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ {print $3}'); do
-    [ -e "$stage/$dll" ] && continue
     source=$(find_dll "$dll")
     [ -n "$source" ] || continue
-    cp "$source" "$stage/$dll"
-    copy_imports "$stage/$dll"
+    name=$(basename "$source")
+    [ -e "$stage/$name" ] && continue
+    cp "$source" "$stage/$name"
+    copy_imports "$stage/$name"
   done
 }
 
