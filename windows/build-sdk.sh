@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows SDK that ./dev windows links against: Qt's qtbase (Core, Gui, Widgets,
-# Sql with its SQLite driver, Test and the Windows, offscreen and image-format plug-ins),
-# libjpeg-turbo, libxml2, libxslt, SQLite and Hunspell, each from Debian bookworm's source package
-# with Debian's patches, with MinGW-w64; and the Russian and US English Hunspell dictionaries from
+# Sql with its SQLite and PostgreSQL drivers, Test and the Windows, offscreen and image-format
+# plug-ins), libjpeg-turbo, libxml2, libxslt, SQLite, PostgreSQL's client library libpq and
+# Hunspell, each from Debian bookworm's source package with Debian's patches and ours in
+# windows/sdk-patches/, with MinGW-w64; and the Russian and US English Hunspell dictionaries from
 # Debian's (architecture-independent) binary packages.
 #   windows/build-sdk.sh              build every part missing from the SDK folder
-#   windows/build-sdk.sh qt jpeg ...  build only the parts named (jpeg, xml2, xslt, sqlite,
+#   windows/build-sdk.sh qt jpeg ...  build only the parts named (jpeg, xml2, xslt, sqlite, pq,
 #                                     hunspell, dicts, qt)
 # VELMORA_SDK_JOBS sets the number of parallel compile jobs (default: the number of cores).
 set -euo pipefail
@@ -16,14 +17,14 @@ source "$here/sdk-versions.sh"
 prefix=$(velmora_windows_sdk_dir)
 work="$prefix.build"
 jobs=${VELMORA_SDK_JOBS:-$(nproc)}
-all_parts=(jpeg xml2 xslt sqlite hunspell dicts qt)
+all_parts=(jpeg xml2 xslt sqlite dicts pq hunspell qt)
 parts=("$@")
 [ ${#parts[@]} -eq 0 ] && parts=("${all_parts[@]}")
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 apt_needs=(
-  dpkg-dev cmake ninja-build perl nasm tcl make autoconf automake libtool
+  dpkg-dev cmake ninja-build perl nasm tcl make autoconf automake libtool patch
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   qt6-base-dev qt6-base-dev-tools
 )
@@ -87,6 +88,26 @@ unpack_source() {
   echo "$dir/tree"
 }
 
+# Applies one of our patches to an unpacked source tree; a patch that no longer applies exactly
+# (another upstream version) stops the build rather than leaving the change out.
+apply_patch() {
+  local tree=$1 name=$2
+  [ -f "$tree/.velmora-$name" ] && return 0
+  if ! patch -d "$tree" -p1 --forward --fuzz=0 --no-backup-if-mismatch -s <"$here/sdk-patches/$name"; then
+    echo "build-sdk: windows/sdk-patches/$name no longer applies to $tree" >&2
+    exit 1
+  fi
+  touch "$tree/.velmora-$name"
+}
+
+# Debian's copyright file of a source package (who holds the rights, under which licences), which
+# the packaging puts beside the program with the licences' texts.
+install_notice() {
+  local src=$1 name=$2
+  install -d "$prefix/share/doc/$name"
+  install -m 644 "$src/debian/copyright" "$prefix/share/doc/$name/copyright"
+}
+
 cmake_build_install() {
   local source=$1 build=$2; shift 2
   cmake -S "$source" -B "$build" -G Ninja \
@@ -103,6 +124,7 @@ build_jpeg() {
   # The decoder's module header, which Debian's development package installs too: the picture
   # decoder drives the library's own modules through it to reconstruct only the sampled pixels.
   install -m 644 "$src/jpegint.h" "$prefix/include/jpegint.h"
+  install_notice "$src" libjpeg-turbo
 }
 
 build_xml2() {
@@ -112,6 +134,7 @@ build_xml2() {
     -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ZLIB=OFF \
     -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_TESTS=OFF -DLIBXML2_WITH_PROGRAMS=OFF \
     -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF
+  install_notice "$src" libxml2
 }
 
 build_xslt() {
@@ -119,6 +142,7 @@ build_xslt() {
   cmake_build_install "$src" "$work/build/xslt" \
     -DLIBXSLT_WITH_CRYPTO=OFF -DLIBXSLT_WITH_PYTHON=OFF -DLIBXSLT_WITH_TESTS=OFF \
     -DLIBXSLT_WITH_PROGRAMS=OFF
+  install_notice "$src" libxslt
 }
 
 build_sqlite() {
@@ -138,10 +162,12 @@ build_sqlite() {
   install -m 755 "$work/build/libsqlite3-0.dll" "$prefix/bin/"
   install -m 644 "$work/build/libsqlite3.dll.a" "$prefix/lib/"
   install -m 644 "$native/sqlite3.h" "$src/src/sqlite3ext.h" "$prefix/include/"
+  install_notice "$src" sqlite3
 }
 
 build_hunspell() {
   local src; src=$(unpack_source hunspell "$VELMORA_SDK_HUNSPELL")
+  apply_patch "$src" hunspell-wide-paths.patch
   local build="$work/build/hunspell"
   rm -rf "$build" && mkdir -p "$build"
   # Only the library: the command-line tools need readline and ncurses.
@@ -154,6 +180,27 @@ build_hunspell() {
     -e "s|@includedir@|\${prefix}/include|; s|@VERSION@|$VELMORA_SDK_HUNSPELL|" \
     -e "s|@HUNSPELL_VERSION_MAJOR@.@HUNSPELL_VERSION_MINOR@|${VELMORA_SDK_HUNSPELL%.*}|" \
     "$src/hunspell.pc.in" >"$prefix/lib/pkgconfig/hunspell.pc"
+  install_notice "$src" hunspell
+}
+
+# PostgreSQL's client library alone (libpq.dll and its headers), for Qt's PostgreSQL driver. No
+# OpenSSL, GSSAPI or LDAP: connections are plain TCP, with the password sent as SCRAM or MD5 as
+# the server asks, never in the clear unless the server asks for that.
+build_pq() {
+  local src; src=$(unpack_source "postgresql-${VELMORA_SDK_PQ%%.*}" "$VELMORA_SDK_PQ")
+  local build="$work/build/pq"
+  rm -rf "$build" && mkdir -p "$build"
+  (cd "$build" && "$src/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
+    CC=x86_64-w64-mingw32-gcc-posix --without-readline --without-zlib --without-icu \
+    --without-openssl --without-gssapi --without-ldap --disable-nls >/dev/null &&
+    make -C src/include -j"$jobs" >/dev/null &&
+    make -C src/common -j"$jobs" >/dev/null && make -C src/port -j"$jobs" >/dev/null &&
+    make -C src/interfaces/libpq -j"$jobs" all-lib >/dev/null &&
+    # The check that the library calls no exit() reads the DLL with the build system's nm, which
+    # reads no Windows DLL; the library is the same that Debian checks on Linux.
+    touch src/interfaces/libpq/libpq-refs-stamp &&
+    make -C src/include install >/dev/null && make -C src/interfaces/libpq install >/dev/null)
+  install_notice "$src" libpq
 }
 
 # The dictionaries that Debian's office suites use, as Debian packs them (data only).
@@ -178,6 +225,7 @@ build_dicts() {
 
 build_qt() {
   local src; src=$(unpack_source qt6-base "$VELMORA_SDK_QT")
+  apply_patch "$src" qt-no-settings.patch
   # Debian's tarball has no src/3rdparty/wintab, hence no tablet events, and no bundled SQLite,
   # hence the SDK's own SQLite DLL for the SQL module's driver; the Windows platform
   # plug-in of this release needs desktop OpenGL. Qt's bundled image, font and regex libraries keep
@@ -188,12 +236,15 @@ build_qt() {
     -DFEATURE_tabletevent=OFF -DINPUT_opengl=desktop -DFEATURE_opengl_desktop=ON \
     -DFEATURE_sql=ON -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON \
     -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.dll.a" \
-    -DFEATURE_sql_odbc=OFF -DFEATURE_sql_psql=OFF -DFEATURE_sql_mysql=OFF -DFEATURE_sql_ibase=OFF \
+    -DFEATURE_sql_psql=ON -DPostgreSQL_INCLUDE_DIR="$prefix/include" \
+    -DPostgreSQL_LIBRARY="$prefix/lib/libpq.a" \
+    -DFEATURE_sql_odbc=OFF -DFEATURE_sql_mysql=OFF -DFEATURE_sql_ibase=OFF \
     -DFEATURE_sql_oci=OFF -DFEATURE_sql_db2=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
     -DFEATURE_system_doubleconversion=OFF
+  install_notice "$src" qt6-base
 }
 
 install_apt_needs

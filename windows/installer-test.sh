@@ -68,6 +68,10 @@ echo "== silent install"
 expect "program installed" test -f "$install_dir/velmora-passport.exe"
 expect "ewz installed" test -f "$install_dir/ewz.exe"
 expect "Qt's platform plug-in installed" test -f "$install_dir/platforms/qwindows.dll"
+expect "Qt's PostgreSQL driver and libpq installed" test -f "$install_dir/sqldrivers/qsqlpsql.dll" \
+  -a -f "$install_dir/libpq.dll"
+expect "the licences and notices installed" test -f "$install_dir/LICENSE.txt" \
+  -a -f "$install_dir/NOTICE.txt" -a -f "$install_dir/licenses/LGPL-3.txt"
 expect "uninstaller in place" test -f "$install_dir/uninstall.exe"
 expect "Start-menu entry" test -f "$shortcut"
 expect "no desktop shortcut unless asked" test ! -e "$desktop_shortcut"

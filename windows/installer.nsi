@@ -51,8 +51,22 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Фестиваль «Вельмор
 !define MUI_FINISHPAGE_RUN_TEXT "Запустить программу"
 
 !insertmacro MUI_PAGE_WELCOME
+; The folder, components and copying pages in the same words, the name quoted (the stock texts
+; put it unquoted into a sentence: "…для установки Электронный паспорт работы.").
+!define MUI_PAGE_HEADER_TEXT "Папка установки"
+!define MUI_PAGE_HEADER_SUBTEXT "Выберите папку для установки программы «${APP_NAME}»."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Программа «${APP_NAME}» будет установлена в указанную папку. Чтобы установить её в другую папку, нажмите кнопку «Обзор…» и выберите её.$\r$\n$\r$\nНажмите кнопку «Далее», чтобы продолжить."
+!define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Папка установки"
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_PAGE_HEADER_TEXT "Что установить"
+!define MUI_PAGE_HEADER_SUBTEXT "Выберите, что установить вместе с программой «${APP_NAME}»."
+!define MUI_COMPONENTSPAGE_TEXT_TOP "Отметьте то, что нужно установить, и нажмите кнопку «Установить»."
+!define MUI_COMPONENTSPAGE_TEXT_COMPLIST "Установить:"
 !insertmacro MUI_PAGE_COMPONENTS
+!define MUI_PAGE_HEADER_TEXT "Установка"
+!define MUI_PAGE_HEADER_SUBTEXT "Подождите, программа «${APP_NAME}» устанавливается."
+!define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "Установка завершена"
+!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "Программа «${APP_NAME}» установлена."
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM

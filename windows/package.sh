@@ -34,23 +34,27 @@ find_dll() {
   done
 }
 
-# Copies the DLLs that a binary imports, and theirs in turn, into the folder.
+# Copies the DLLs that a binary imports, and theirs in turn, into the folder, each under its own
+# file's name (an import may spell it in other letter case: Qt's PostgreSQL driver names LIBPQ.dll).
 copy_imports() {
-  local binary=$1 dll source
+  local binary=$1 dll source name
   for dll in $(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ {print $3}'); do
-    [ -e "$stage/$dll" ] && continue
     source=$(find_dll "$dll")
     [ -n "$source" ] || continue
-    cp "$source" "$stage/$dll"
-    copy_imports "$stage/$dll"
+    name=$(basename "$source")
+    [ -e "$stage/$name" ] && continue
+    cp "$source" "$stage/$name"
+    copy_imports "$stage/$name"
   done
 }
 
 install -m 644 "$build/velmora-passport.exe" "$build/ewz.exe" "$stage/"
 install -m 644 "$sdk/plugins/platforms/qwindows.dll" "$stage/platforms/"
 install -m 644 "$sdk/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
-# ewz import writes SQLite files through Qt's driver, which loads the system SQLite DLL.
-install -m 644 "$sdk/plugins/sqldrivers/qsqlite.dll" "$stage/sqldrivers/"
+# ewz import writes SQLite files through Qt's driver, which loads the SDK's SQLite DLL, and reaches
+# PostgreSQL through Qt's driver, which loads libpq.dll (both come in with the drivers' imports).
+install -m 644 "$sdk/plugins/sqldrivers/qsqlite.dll" "$sdk/plugins/sqldrivers/qsqlpsql.dll" \
+  "$stage/sqldrivers/"
 # The program's icons are PNG, which Qt Gui reads itself, so no image-format plug-in is needed.
 install -m 644 "$build/translations/qtbase_ru.qm" "$stage/translations/"
 # The spelling dictionaries; Hunspell's DLL comes in with the program's imports.
@@ -64,6 +68,8 @@ for binary in "$stage"/*.exe "$stage"/platforms/*.dll "$stage"/styles/*.dll \
 done
 # What the debugger alone needs stays out of the package.
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+# The licences and notices of the program and of everything shipped with it.
+"$here/notices.sh" "$stage"
 # README.txt in Windows' own form: UTF-8 with a byte-order mark, CR LF line ends.
 sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$here/README.txt" |
   { printf '\xEF\xBB\xBF'; cat; } >"$stage/README.txt"

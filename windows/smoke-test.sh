@@ -67,6 +67,17 @@ dialog_shot() {  # dialog_shot TITLE NAME CLOSING-KEY WHAT: waits for the dialog
   fi
 }
 
+# The licences and notices of everything shipped travel with it.
+for notice in LICENSE.txt NOTICE.txt licenses/qt.txt licenses/LGPL-3.txt licenses/GPL-3.txt \
+  licenses/LGPL-2.1.txt licenses/tahoma-wine.txt licenses/hunspell.txt licenses/hunspell-ru.txt \
+  licenses/hunspell-en-us.txt licenses/libjpeg-turbo-README.ijg.txt licenses/libxml2.txt \
+  licenses/libxslt.txt licenses/sqlite.txt licenses/libpq.txt licenses/sources.txt \
+  licenses/patches/qt-no-settings.patch; do
+  check "$notice in the zip" "$([ -s "$unpacked/$notice" ] && echo present)" present
+done
+check "the IJG's acknowledgement" \
+  "$(grep -c 'based in part on the work of the Independent JPEG Group' "$unpacked/NOTICE.txt")" 1
+
 title="Фестиваль «Вельмора» - Электронный паспорт работы (2013 / 2014) v.2.2.2"
 start=$(date +%s%N)
 # The program runs until Wine is stopped at the end; the shell that started it says nothing then.
@@ -128,6 +139,10 @@ if [ -n "$temp_folder" ]; then
   imported=$(cd "$work" && "$wine" "$program_dir/ewz.exe" import smoke.ewz.xml --db smoke.sqlite 2>&1 |
     tr -d '\r' | grep -c 'добавлено работ: 1;' || true)
   check "ewz.exe import into SQLite" "$imported" 1
+  # The zip's PostgreSQL driver loads, libpq.dll with it: what is said is that no server answers.
+  refused=$(cd "$work" && "$wine" "$program_dir/ewz.exe" import smoke.ewz.xml \
+    --db postgresql://ewz@127.0.0.1:9/none 2>&1 | tr -d '\r' || true)
+  check "ewz.exe has its PostgreSQL driver" "$(grep -c 'нет драйвера' <<<"$refused" || true)" 0
 fi
 # The program closes without asking; Wine writes its registry files once it has stopped.
 wine_close_window "$main"

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -101,6 +102,17 @@ QString ProposeFileName(const QString& title) {
 
 QString WithPassportSuffix(const QString& path) {
     const QString suffix = QLatin1String(kPassportSuffix);
+    // Letter case counts for nothing in a name on Windows, but a save dialog may compare it and
+    // append the suffix, or its last part, to a name typed with it in capitals ("Тест4.EWZ.XML"):
+    // the name typed is the one meant.
+    for (const QString& added : {suffix, QStringLiteral(".xml"), QStringLiteral(".ewz")}) {
+        const QString typed = path.chopped(std::min(added.size(), path.size()));
+        if (path.endsWith(added, Qt::CaseInsensitive) &&
+            typed.endsWith(suffix, Qt::CaseInsensitive) &&
+            !QFileInfo(typed.chopped(suffix.size())).fileName().isEmpty()) {
+            return typed;
+        }
+    }
     if (path.endsWith(suffix, Qt::CaseInsensitive)) {
         return path;
     }

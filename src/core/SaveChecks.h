@@ -31,5 +31,6 @@ inline constexpr char kPassportSuffix[] = ".ewz.xml";
 
 // The chosen path ending with the passport suffix: appended when the name lacks it, as happens when
 // a typed name holds a dot of its own ("Версия 2.0"), in place of a lone ".xml" or ".ewz" that a
-// system's save dialog appended.
+// system's save dialog appended; what a dialog appended to a name that already ended with the
+// suffix in other letter case is dropped.
 QString WithPassportSuffix(const QString& path);

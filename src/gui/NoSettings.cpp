@@ -12,7 +12,4 @@ void KeepNoSettings() {
         QSettings::setPath(QSettings::IniFormat, scope, nowhere);
         QSettings::setPath(QSettings::NativeFormat, scope, nowhere);
     }
-#ifdef _WIN32
-    RefuseQtSettingsInRegistry();
-#endif
 }

@@ -34,6 +34,24 @@ QString ChoosePassportDialogFolder(const QString& lastFolder, const QString& cur
     return QFileInfo(documentsFolder).isDir() ? documentsFolder : QDir::homePath();
 }
 
+QString ChoosePictureDialogFolder(const QString& lastFolder, const QString& picturesFolder,
+                                  const QString& documentsFolder, const QString& programFolder) {
+    for (const QString& candidate : {lastFolder, picturesFolder, documentsFolder}) {
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir() &&
+            !IsInside(candidate, programFolder)) {
+            return candidate;
+        }
+    }
+    return QDir::homePath();
+}
+
+QString PictureDialogFolder(const QString& lastFolder) {
+    return ChoosePictureDialogFolder(
+        lastFolder, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QCoreApplication::applicationDirPath());
+}
+
 QString PassportDialogFolder(const QString& lastFolder) {
     return ChoosePassportDialogFolder(
         lastFolder, QDir::currentPath(),

@@ -11,3 +11,11 @@ QString PassportDialogFolder(const QString& lastFolder);
 // The same choice among given folders.
 QString ChoosePassportDialogFolder(const QString& lastFolder, const QString& currentFolder,
                                    const QString& documentsFolder, const QString& programFolder);
+
+// Where the picture dialog starts: the folder of the picture last chosen in this run, else the
+// user's Pictures folder, else Documents; never inside the program's own folder.
+QString PictureDialogFolder(const QString& lastFolder);
+
+// The same choice among given folders.
+QString ChoosePictureDialogFolder(const QString& lastFolder, const QString& picturesFolder,
+                                  const QString& documentsFolder, const QString& programFolder);

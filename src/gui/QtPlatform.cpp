@@ -99,8 +99,11 @@ std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent, const OpenFil
     PictureOpenDialog dialog(parent);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(request.filter);
-    if (!m_lastOpenedFile.isEmpty()) {
-        dialog.setDirectory(QFileInfo(m_lastOpenedFile).absolutePath());
+    const QString lastFolder =
+        m_lastOpenedFile.isEmpty() ? QString() : QFileInfo(m_lastOpenedFile).absolutePath();
+    const QString folder = PictureDialogFolder(lastFolder);
+    dialog.setDirectory(folder);
+    if (folder == lastFolder) {
         dialog.selectFile(m_lastOpenedFile);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {

@@ -101,7 +101,7 @@ void PrintJsonLines(const Findings& findings) {
                                {QStringLiteral("problems"), problems}};
         QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact);
         bytes += '\n';
-        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+        PrintMachineLines(stdout, bytes);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "FileNames.h"
 #include "ParticipantId.h"
+#include "StandardStreams.h"
 #include "ToolCommands.h"
 
 namespace {
@@ -46,8 +47,7 @@ std::optional<QByteArray> CheckValue(const QString& value) {
 bool ReportValue(bool checking, const QString& value, int line = 0) {
     const std::optional<QByteArray> stored = checking ? CheckValue(value) : CompleteBody(value);
     if (stored) {
-        std::fputs(stored->constData(), stdout);
-        std::fputc('\n', stdout);
+        Print(stdout, QString::fromLatin1(*stored) + QLatin1Char('\n'));
         std::fflush(stdout);
         return true;
     }
@@ -59,7 +59,7 @@ bool ReportValue(bool checking, const QString& value, int line = 0) {
     if (line > 0) {
         message = QStringLiteral("строка %1: %2").arg(QString::number(line), message);
     }
-    std::fputs((message + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    Print(stderr, message + QLatin1Char('\n'));
     return false;
 }
 
@@ -96,6 +96,10 @@ int RunIdCommand(const QStringList& arguments) {
         int number = 0;
         while (input.readLineInto(&line)) {
             ++number;
+            // A file written on Windows ends its lines with CR LF.
+            if (line.endsWith(QLatin1Char('\r'))) {
+                line.chop(1);
+            }
             // A blank line (a trailing empty line of a file, say) holds no value.
             if (line.trimmed().isEmpty()) {
                 continue;

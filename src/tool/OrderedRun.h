@@ -26,10 +26,13 @@ public:
     // windowPerThread: batches each thread may be ahead of consume. A wide window keeps the
     // threads busy when one of them is held up (on a busy machine, by the scheduler); results that
     // are large (pages) want a narrow one. maxThreads, when above 0, caps the threads, one per core
-    // otherwise.
+    // otherwise. threadEnded, when given, runs on each working thread as its last work: what work
+    // keeps per thread is let go there, on its own thread (a thread_local destructor would run,
+    // with MinGW-w64, after the thread's emulated TLS is gone).
     static void Run(PassportFiles& files, const Work& work, const Consume& consume,
-                    int windowPerThread = kSmallResultsWindow, unsigned maxThreads = 0) {
-        OrderedRun run(files, work, windowPerThread, maxThreads);
+                    int windowPerThread = kSmallResultsWindow, unsigned maxThreads = 0,
+                    const std::function<void()>& threadEnded = {}) {
+        OrderedRun run(files, work, windowPerThread, maxThreads, threadEnded);
         run.ConsumeAll(consume);
     }
 
@@ -45,8 +48,9 @@ private:
     };
     using Batch = std::vector<Done>;
 
-    OrderedRun(PassportFiles& files, const Work& work, int windowPerThread, unsigned maxThreads)
-        : m_files(files), m_work(work) {
+    OrderedRun(PassportFiles& files, const Work& work, int windowPerThread, unsigned maxThreads,
+               const std::function<void()>& threadEnded)
+        : m_files(files), m_work(work), m_threadEnded(threadEnded) {
         unsigned threads = std::max(1u, std::thread::hardware_concurrency());
         if (maxThreads > 0) {
             threads = std::min(threads, maxThreads);
@@ -54,7 +58,12 @@ private:
         m_window = std::int64_t(threads) * std::max(1, windowPerThread);
         m_workers.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) {
-            m_workers.emplace_back([this] { WorkLoop(); });
+            m_workers.emplace_back([this] {
+                WorkLoop();
+                if (m_threadEnded) {
+                    m_threadEnded();
+                }
+            });
         }
     }
 
@@ -170,6 +179,7 @@ private:
 
     PassportFiles& m_files;
     const Work& m_work;
+    const std::function<void()>& m_threadEnded;
     std::int64_t m_window = 0;  // batches
     std::vector<std::thread> m_workers;
 

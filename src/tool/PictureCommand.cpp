@@ -4,6 +4,7 @@
 
 #include "AppError.h"
 #include "SafeFiles.h"
+#include "StandardStreams.h"
 #include "ToolCommands.h"
 #include "picture/PictureCodec.h"
 
@@ -22,7 +23,7 @@ int RunPictureCommand(const QStringList& arguments) {
         WriteFileReplacing(files[1], prepared.jpeg);
     } catch (const AppError& error) {
         const QString text = StandardExceptionText(error.message()) + QLatin1Char('\n');
-        std::fputs(text.toUtf8().constData(), stderr);
+        Print(stderr, text);
         return 1;
     }
     return 0;

@@ -1,9 +1,7 @@
 #include "Progress.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
 
 namespace {
 
@@ -14,14 +12,9 @@ std::atomic<long long> walkTotal = -1;  // unknown while the walk goes on
 
 }  // namespace
 
-void Print(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-}
-
 Progress::Progress(QString verb)
     : m_verb(std::move(verb)),
-      m_shown(isatty(STDERR_FILENO) == 1),
+      m_redraw(LineRedrawOf(stderr)),
       m_started(std::chrono::steady_clock::now()) {}
 
 Progress::~Progress() {
@@ -30,7 +23,7 @@ Progress::~Progress() {
 
 void Progress::Step() {
     ++m_count;
-    if (!m_shown) {
+    if (m_redraw == LineRedraw::None) {
         return;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -39,15 +32,26 @@ void Progress::Step() {
         return;
     }
     m_lastDrawn = now;
-    m_drawn = true;
     const long long total = walkTotal.load(std::memory_order_relaxed);
     const QString count =
         total < 0
             ? QString::number(m_count)
             : QStringLiteral("%1 из %2").arg(QString::number(m_count), QString::number(total));
-    // The line ends wiped, so that a shorter line leaves nothing of a longer one.
-    Print(stderr, QStringLiteral("\r%1 файлов: %2\033[K").arg(m_verb, count));
-    std::fflush(stderr);
+    Draw(QStringLiteral("%1 файлов: %2").arg(m_verb, count));
+    m_drawn = true;
+}
+
+// Puts the line in place of the one drawn before. A shorter line leaves nothing of a longer one:
+// the rest is wiped by the terminal, or overwritten with blanks where the console knows no escapes.
+void Progress::Draw(const QString& line) {
+    if (m_redraw == LineRedraw::Escapes) {
+        Print(stderr, QStringLiteral("\r%1\033[K").arg(line));
+    } else {
+        const qsizetype blanks = std::max<qsizetype>(0, m_drawnLength - line.size());
+        Print(stderr, QStringLiteral("\r%1%2\r%1").arg(line, QString(blanks, QLatin1Char(' '))));
+    }
+    m_drawnLength = line.size();
+    FlushStream(stderr);
 }
 
 void Progress::WalkStarted() {
@@ -60,8 +64,7 @@ void Progress::WalkEnded(long long total) {
 
 void Progress::Clear() {
     if (m_drawn) {
-        Print(stderr, QStringLiteral("\r\033[K"));
-        std::fflush(stderr);
+        Draw(QString());
         m_drawn = false;
     }
 }

@@ -2,10 +2,11 @@
 
 #include <QString>
 #include <chrono>
-#include <cstdio>
+
+#include "StandardStreams.h"
 
 // A progress line on standard error, redrawn at most a few times a second, and only when standard
-// error is a terminal: redirected output holds none of it.
+// error is a terminal that can redraw a line: redirected output holds none of it.
 class Progress {
 public:
     explicit Progress(QString verb);
@@ -24,13 +25,13 @@ public:
     static void WalkEnded(long long total);
 
 private:
+    void Draw(const QString& line);
+
     QString m_verb;
-    bool m_shown;
+    LineRedraw m_redraw;
     bool m_drawn = false;
+    qsizetype m_drawnLength = 0;
     long long m_count = 0;
     std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_lastDrawn;
 };
-
-// Writes text to a standard stream as UTF-8.
-void Print(std::FILE* stream, const QString& text);

@@ -8,80 +8,89 @@
 
 QString UsageText() {
     return QStringLiteral(
-        "usage:\n"
-        "  ewz id BODY...             complete seven-digit bodies with their check digits\n"
-        "  ewz id --check ID...       check identifiers (XXX-XXX-XXX, nine digits, or digits\n"
-        "                             with spaces) and print their stored form\n"
-        "  ewz picture IN.jpg OUT.jpg prepare a work picture as the passport program does\n"
-        "  ewz check PATH... [--format text|json] [--registry FILE.csv]\n"
-        "                             check passports and folders of passports (*.ewz.xml)\n"
-        "  ewz export PATH... [--works FILE.csv] [--people FILE.csv]\n"
-        "                             write the works and people tables for the database\n"
-        "  ewz export --db TARGET [--works FILE.csv] [--people FILE.csv]\n"
-        "                             write the same tables from the database\n"
-        "  ewz import PATH... --db TARGET [--registry FILE.csv] [--format text|json]\n"
+        "Использование:\n"
+        "  ewz id НАЧАЛО...           дополнить семизначные начала ID контрольными цифрами\n"
+        "  ewz id --check ID...       проверить ID (XXX-XXX-XXX, девять цифр или цифры\n"
+        "                             с пробелами) и вывести их в записываемом виде\n"
+        "  ewz picture ИСХ.jpg НОВ.jpg  подготовить рисунок работы, как это делает программа\n"
+        "                             паспорта\n"
+        "  ewz check ПУТЬ... [--format text|json] [--registry ФАЙЛ.csv]\n"
+        "                             проверить паспорта и папки паспортов (*.ewz.xml)\n"
+        "  ewz export ПУТЬ... [--works ФАЙЛ.csv] [--people ФАЙЛ.csv]\n"
+        "                             выгрузить таблицы работ и людей для базы данных\n"
+        "  ewz export --db БАЗА [--works ФАЙЛ.csv] [--people ФАЙЛ.csv]\n"
+        "                             выгрузить те же таблицы из базы данных\n"
+        "  ewz import ПУТЬ... --db БАЗА [--registry ФАЙЛ.csv] [--format text|json]\n"
         "             [--remove-missing]\n"
-        "                             load passports into an SQLite file or PostgreSQL\n"
-        "  ewz render PATH... [-o DIR]\n"
-        "                             write each passport's page NAME.ewz.xhtml\n"
-        "  ewz help [COMMAND]         show this text or the help of a command\n"
-        "  ewz --version              show the version\n"
-        "Exit code: 0 when everything passed, 1 when anything failed, 2 with this text.\n");
+        "                             загрузить паспорта в файл SQLite или в PostgreSQL\n"
+        "  ewz render ПУТЬ... [-o ПАПКА]\n"
+        "                             записать страницу каждого паспорта ИМЯ.ewz.xhtml\n"
+        "  ewz help [КОМАНДА]         показать этот текст или описание команды\n"
+        "  ewz --version              показать версию\n"
+        "Код выхода: 0, если всё в порядке; 1, если что-то не прошло проверку или не\n"
+        "получилось; 2 — ошибка в командной строке (тогда выводится этот текст).\n");
 }
 
 std::optional<QString> CommandHelpText(const QString& command) {
     if (command == QLatin1String("id")) {
         return QStringLiteral(
-            "usage: ewz id BODY...\n"
-            "       ewz id --check ID...\n"
-            "Completes seven-digit bodies with their two check digits, or checks identifiers\n"
-            "(XXX-XXX-XXX, nine digits, or digits with spaces) and prints their stored form,\n"
-            "exactly as the passport program judges an identifier typed into its dialog.\n"
-            "A value \"-\" reads one value per line from standard input, skipping blank lines.\n"
-            "Each value gives one line, in order; a refused value is named as typed, with its\n"
-            "line when read from standard input. Exit code: 0 when every value passed, 1 when\n"
-            "any failed, 2 on a usage error.\n");
+            "Использование: ewz id НАЧАЛО...\n"
+            "               ewz id --check ID...\n"
+            "Дополняет семизначные начала ID двумя контрольными цифрами или проверяет ID\n"
+            "(XXX-XXX-XXX, девять цифр или цифры с пробелами) и выводит их в записываемом\n"
+            "виде — точно так же, как программа паспорта судит об ID, набранном в её окне.\n"
+            "Значение \"-\" читает по одному значению в строке со стандартного ввода, пустые\n"
+            "строки пропускаются. Каждое значение даёт одну строку, по порядку; отвергнутое\n"
+            "значение называется так, как набрано, а прочитанное со стандартного ввода — с\n"
+            "номером строки.\n"
+            "Код выхода: 0, если все значения верны; 1, если какое-то неверно; 2 — ошибка в\n"
+            "командной строке.\n"
+            "Пример: ewz id 1234567\n");
     }
     if (command == QLatin1String("picture")) {
         return QStringLiteral(
-            "usage: ewz picture IN.jpg OUT.jpg\n"
-            "Writes the work picture exactly as the passport program prepares a chosen JPEG:\n"
-            "turned upright, scaled to fit 300 x 300, encoded at quality 90.\n"
-            "Exit code: 0 when written, 1 when the picture cannot be used, 2 on a usage error.\n");
+            "Использование: ewz picture ИСХ.jpg НОВ.jpg\n"
+            "Записывает рисунок работы точно так, как программа паспорта готовит выбранный\n"
+            "JPEG: повёрнутым как надо, уменьшенным до 300 x 300, с качеством 90.\n"
+            "Код выхода: 0, если рисунок записан; 1, если рисунок нельзя использовать; 2 —\n"
+            "ошибка в командной строке.\n");
     }
     if (command == QLatin1String("check")) {
         return QStringLiteral(
-            "usage: ewz check PATH... [--format text|json] [--registry FILE.csv]\n"
-            "Checks each passport; a folder is searched recursively for *.ewz.xml, its files\n"
-            "in name order, without leaving it by a link; each file is read once. A file named\n"
-            "otherwise (*.xml, *.ewz (1).xml, *.ewz.xml.txt) that holds a passport is read too.\n"
-            "Names that are not UTF-8 are shown in the code page that reads them. Every\n"
-            "problem is given with its code:\n"
-            "  not-xml       not well-formed XML or not UTF-8\n"
-            "  not-passport  not a passport of this format\n"
-            "  missing       what the save command would ask to fill in\n"
-            "  limit         a value past its field's limit, more than 10 authors or 3 teachers\n"
-            "  check-digits  an identifier whose check digits are wrong\n"
-            "  sections      sections that the section dialog cannot produce, or linguistics\n"
-            "                without a language\n"
-            "  picture       a picture that is not a JPEG or larger than 300 x 300\n"
-            "  same-person   one identifier with different names in different passports\n"
-            "  same-work     the same title (case and blanks aside) and the same authors\n"
-            "  mixed-script  Latin letters that look Cyrillic (a c e o p x y A B C E H K M O P\n"
-            "                T X) inside a Cyrillic word of a name or of the title\n"
-            "  not-registered  with --registry: an identifier the registry lacks\n"
-            "  name-mismatch   with --registry: an identifier registered with another name\n"
-            "                (case, blanks and the letters e/yo aside)\n"
-            "  unreadable    a file or folder that cannot be read\n"
-            "  file-name     a passport whose name does not end in .ewz.xml\n"
-            "--format text (the default) prints \"file: problem\" lines and a summary;\n"
-            "--format json prints one JSON object per passport and line:\n"
-            "  {\"file\": PATH, \"problems\": [{\"code\": CODE, \"detail\": TEXT}]}\n"
-            "--registry names the committee's CSV list of the identifiers it issued, with the\n"
-            "columns participant_id, surname, name, patronymic: CSV in UTF-8 or Windows-1251\n"
-            "with \";\" or \",\" between fields, or Excel's Unicode text (UTF-16, tabs). One\n"
-            "identifier on two lines, wrong check digits or a short line is an error (exit 2).\n"
-            "Exit code: 0 when no problem was found, 1 when any was, 2 on a usage error.\n");
+            "Использование: ewz check ПУТЬ... [--format text|json] [--registry ФАЙЛ.csv]\n"
+            "Проверяет каждый паспорт; в папке ищутся *.ewz.xml во всех вложенных папках,\n"
+            "файлы по порядку имён, не выходя из неё по ссылкам; каждый файл читается один\n"
+            "раз. Файл с другим именем (*.xml, *.ewz (1).xml, *.ewz.xml.txt), в котором\n"
+            "паспорт, тоже читается. Имена не в UTF-8 показываются в кодировке, в которой они\n"
+            "читаются. Каждое замечание даётся со своим кодом:\n"
+            "  not-xml       XML с ошибками разметки или не в UTF-8\n"
+            "  not-passport  не паспорт этого формата\n"
+            "  missing       то, что попросила бы заполнить кнопка «Сохранить»\n"
+            "  limit         значение длиннее, чем допускает поле; больше 10 авторов или\n"
+            "                3 руководителей\n"
+            "  check-digits  ID с неверными контрольными цифрами\n"
+            "  sections      секции, которые нельзя выбрать в окне секций, или лингвистика\n"
+            "                без языка\n"
+            "  picture       рисунок не в JPEG или больше 300 x 300\n"
+            "  same-person   один ID с разными именами в разных паспортах\n"
+            "  same-work     одно название (без учёта регистра и пробелов) и те же авторы\n"
+            "  mixed-script  латинские буквы, похожие на русские (a c e o p x y A B C E H K\n"
+            "                M O P T X), внутри русского слова в имени или в названии\n"
+            "  not-registered  с --registry: ID, которого нет в списке\n"
+            "  name-mismatch   с --registry: ID, выданный человеку с другим именем (без\n"
+            "                учёта регистра, пробелов и букв е/ё)\n"
+            "  unreadable    файл или папку нельзя прочитать\n"
+            "  file-name     имя паспорта не оканчивается на .ewz.xml\n"
+            "--format text (по умолчанию) выводит строки \"файл: замечание\" и итог;\n"
+            "--format json выводит по одному объекту JSON на паспорт в строке:\n"
+            "  {\"file\": ПУТЬ, \"problems\": [{\"code\": КОД, \"detail\": ТЕКСТ}]}\n"
+            "--registry называет список ID, выданных оргкомитетом, в CSV со столбцами\n"
+            "participant_id, surname, name, patronymic: CSV в UTF-8 или Windows-1251 с \";\"\n"
+            "или \",\" между полями либо «Текст Юникод» из Excel (UTF-16, табуляции). Один ID\n"
+            "в двух строках, неверные контрольные цифры или короткая строка — ошибка (код 2).\n"
+            "Код выхода: 0, если замечаний нет; 1, если они есть; 2 — ошибка в командной\n"
+            "строке.\n"
+            "Пример: ewz check Паспорта --format json > итог.json\n");
     }
     if (command == QLatin1String("import")) {
         return QStringLiteral(
@@ -112,26 +121,37 @@ std::optional<QString> CommandHelpText(const QString& command) {
     }
     if (command == QLatin1String("export")) {
         return QStringLiteral(
-            "usage: ewz export PATH... [--works FILE.csv] [--people FILE.csv]\n"
-            "       ewz export --db TARGET [--works FILE.csv] [--people FILE.csv]\n"
-            "Writes the tables that the committee imports: one row per passport (--works) and\n"
-            "one row per author and teacher (--people); at least one of them is needed.\n"
-            "CSV in UTF-8 with a byte-order mark, \";\" between fields, CR LF between rows.\n"
-            "Files that are not passports are left out and listed on standard error, as are\n"
-            "passports exported from files whose names do not end in .ewz.xml.\n"
-            "With --db the tables hold the works of the database (see ewz help import).\n"
-            "Exit code: 0 when every file was exported, 1 when any was left out or a table\n"
-            "could not be written, 2 on a usage error.\n");
+            "Использование: ewz export ПУТЬ... [--works ФАЙЛ.csv] [--people ФАЙЛ.csv]\n"
+            "               ewz export --db БАЗА [--works ФАЙЛ.csv] [--people ФАЙЛ.csv]\n"
+            "Записывает таблицы, которые загружает оргкомитет: по строке на паспорт (--works)\n"
+            "и по строке на каждого автора и руководителя (--people); нужна хотя бы одна.\n"
+            "CSV в UTF-8 с меткой порядка байтов, \";\" между полями, CR LF между строками.\n"
+            "Файлы, которые не паспорта, пропускаются и перечисляются в стандартном потоке\n"
+            "ошибок, как и паспорта из файлов, имена которых не оканчиваются на .ewz.xml.\n"
+            "С --db в таблицах работы из базы данных (см. ewz help import).\n"
+            "Код выхода: 0, если выгружены все файлы; 1, если какой-то пропущен или таблицу\n"
+            "не удалось записать; 2 — ошибка в командной строке.\n"
+            "Пример: ewz export Паспорта --works works.csv --people people.csv\n");
     }
     if (command == QLatin1String("render")) {
         return QStringLiteral(
-            "usage: ewz render PATH... [-o DIR]\n"
-            "Writes each passport's page, NAME.ewz.xhtml for NAME.ewz.xml, as the preview\n"
-            "builds it through the stored stylesheet, beside the passport or into DIR, so that\n"
-            "any browser shows it. A passport whose picture is refused gets no page.\n"
-            "Standard output lists the pages written; standard error the passports without a\n"
-            "page, with why, and a summary line.\n"
-            "Exit code: 0 when every page was written, 1 when any was not, 2 on a usage error.\n");
+            "Использование: ewz render ПУТЬ... [-o ПАПКА]\n"
+            "Записывает страницу каждого паспорта, ИМЯ.ewz.xhtml для ИМЯ.ewz.xml, такой, какой\n"
+            "её строит «Предпросмотр» через записанную таблицу стилей, рядом с паспортом или\n"
+            "в ПАПКУ, чтобы её показал любой браузер. Паспорт, рисунок которого отвергнут,\n"
+            "страницы не получает.\n"
+            "Стандартный вывод перечисляет записанные страницы; стандартный поток ошибок —\n"
+            "паспорта без страницы, с причиной, и строку итога.\n"
+            "Код выхода: 0, если записаны все страницы; 1, если какая-то нет; 2 — ошибка в\n"
+            "командной строке.\n");
+    }
+    if (command == QLatin1String("help")) {
+        return QStringLiteral(
+            "Использование: ewz help [КОМАНДА]\n"
+            "Без команды перечисляет все команды (как ewz --help), с командой описывает её\n"
+            "(как ewz КОМАНДА --help).\n"
+            "Код выхода: 0; 2, если такой команды нет.\n"
+            "Пример: ewz help check\n");
     }
     return std::nullopt;
 }

@@ -38,7 +38,11 @@ int RunHelp(const QStringList& arguments) {
         Print(stdout, UsageText());
         return 0;
     }
-    const std::optional<QString> help = CommandHelpText(arguments.first());
+    // "ewz help --help" asks for the help of help, as "ewz check --help" does for check.
+    const bool ofHelp =
+        arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("-h");
+    const std::optional<QString> help =
+        CommandHelpText(ofHelp ? QStringLiteral("help") : arguments.first());
     if (!help) {
         throw UsageError{QStringLiteral("неизвестная команда «%1»").arg(arguments.first())};
     }

@@ -146,6 +146,13 @@ void SaveChecksTest::passportSuffix_data() {
     QTest::newRow("dialog's xml after a dot")
         << QStringLiteral("/d/Версия 2.0.xml") << QStringLiteral("/d/Версия 2.0.ewz.xml");
     QTest::newRow("dialog's ewz") << QStringLiteral("/d/a.ewz") << QStringLiteral("/d/a.ewz.xml");
+    // A name typed with the suffix in capitals is kept as typed, whatever the dialog added to it.
+    QTest::newRow("capitals, the dialog's whole suffix")
+        << QStringLiteral("/d/Тест4.EWZ.XML.ewz.xml") << QStringLiteral("/d/Тест4.EWZ.XML");
+    QTest::newRow("capitals, the dialog's xml")
+        << QStringLiteral("/d/Тест4.EWZ.XML.xml") << QStringLiteral("/d/Тест4.EWZ.XML");
+    QTest::newRow("mixed case, the dialog's whole suffix")
+        << QStringLiteral("/d/Тест4.Ewz.Xml.ewz.xml") << QStringLiteral("/d/Тест4.Ewz.Xml");
     QTest::newRow("nothing but the part")
         << QStringLiteral("/d/.xml") << QStringLiteral("/d/.xml.ewz.xml");
 }

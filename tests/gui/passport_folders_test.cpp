@@ -72,6 +72,39 @@ private Q_SLOTS:
                  path(expected));
     }
 
+    void pictureStartFolder_data() {
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("pictures");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first picture of the run") << QString() << "empty"
+                                                  << "empty";
+        QTest::newRow("the last picture's folder") << "passports"
+                                                   << "empty"
+                                                   << "passports";
+        QTest::newRow("the last picture's folder gone") << "gone"
+                                                        << "empty"
+                                                        << "empty";
+        QTest::newRow("no Pictures folder") << QString() << "gone"
+                                            << "documents";
+        QTest::newRow("Pictures inside the program's folder") << QString() << "program/sub"
+                                                              << "documents";
+        QTest::newRow("the last picture from the program's folder") << "program"
+                                                                    << "empty"
+                                                                    << "empty";
+    }
+    void pictureStartFolder() {
+        QFETCH(QString, last);
+        QFETCH(QString, pictures);
+        QFETCH(QString, expected);
+        const auto path = [this](const QString& name) {
+            return name.isEmpty() ? QString() : Folder(name);
+        };
+        QCOMPARE(ChoosePictureDialogFolder(path(last), path(pictures),
+                                           Folder(QStringLiteral("documents")),
+                                           Folder(QStringLiteral("program"))),
+                 path(expected));
+    }
+
     void noDocumentsFolderMeansHome() {
         QCOMPARE(ChoosePassportDialogFolder({}, Folder(QStringLiteral("empty")),
                                             Folder(QStringLiteral("no such folder")),

@@ -2,7 +2,12 @@
 // A throw-away PostgreSQL server for the database tests: initdb's cluster in a temporary folder,
 // reached only through a socket in that folder, with a password. The server refuses to run as
 // root, so under root (as in CI containers) the cluster belongs to the user nobody.
+// The Windows build's tests, run under Wine, cannot start a server of this machine: they use the
+// one that `./dev test --windows` starts for them (windows/test-postgres.sh) on TCP at 127.0.0.1,
+// its port in VELMORA_TEST_POSTGRES_PORT, the same user and password; there each test program
+// keeps to databases named after its process.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,6 +25,56 @@ class PostgresCluster {
 public:
     static constexpr const char* kUser = "ewz";
     static constexpr const char* kPassword = "pw-for-tests-only";
+    static constexpr const char* kPortVariable = "VELMORA_TEST_POSTGRES_PORT";
+
+#ifdef Q_OS_WIN
+    // Settings of the server's own cannot be given to the shared one: a test that needs them is not
+    // run on Windows.
+    explicit PostgresCluster(const QStringList& settings = {})
+        : m_port(qEnvironmentVariableIntValue(kPortVariable)),
+          m_prefix(QStringLiteral("p%1_").arg(QCoreApplication::applicationPid())) {
+        if (!settings.isEmpty()) {
+            m_error = QStringLiteral("the shared server takes no settings of a test's own");
+        } else if (m_port <= 0) {
+            m_error = QStringLiteral("no PostgreSQL server given in %1")
+                          .arg(QLatin1String(kPortVariable));
+        }
+    }
+
+    QString Error() const {
+        return m_error;
+    }
+    // The shared server is not this test's to stop.
+    QString StopImmediately() {
+        return QStringLiteral("the shared server is not stopped by a test");
+    }
+    QString StartAgain() {
+        return StopImmediately();
+    }
+    QString SocketFolder() const {
+        return Host();
+    }
+    QString Host() const {
+        return QStringLiteral("127.0.0.1");
+    }
+    int Port() const {
+        return m_port;
+    }
+    QString DatabaseName(const QString& name) const {
+        return m_prefix + name;
+    }
+
+    QString Uri(const QString& database) const {
+        return QStringLiteral("postgresql://%1@%2:%3/%4")
+            .arg(QLatin1String(kUser), Host(), QString::number(m_port), DatabaseName(database));
+    }
+
+private:
+    int m_port;
+    QString m_prefix;
+    QString m_error;
+};
+#else
 
     // Starts the server, with further settings of its own ("max_connections=8"); Error() says why
     // when it could not.
@@ -36,7 +91,9 @@ public:
     PostgresCluster(const PostgresCluster&) = delete;
     PostgresCluster& operator=(const PostgresCluster&) = delete;
 
-    QString Error() const { return m_error; }
+    QString Error() const {
+        return m_error;
+    }
 
     // Stops the server as a crash would: no checkpoint, whatever is not in the log is lost.
     // Returns the failure, empty when it stopped.
@@ -55,7 +112,18 @@ public:
         m_started = failure.isEmpty();
         return failure;
     }
-    QString SocketFolder() const { return m_folder->path(); }
+    QString SocketFolder() const {
+        return m_folder->path();
+    }
+    QString Host() const {
+        return SocketFolder();
+    }
+    int Port() const {
+        return -1;
+    }
+    QString DatabaseName(const QString& name) const {
+        return name;
+    }
 
     // The URI of a database of this server, without the password.
     QString Uri(const QString& database) const {
@@ -64,7 +132,9 @@ public:
     }
 
 private:
-    QString DataFolder() const { return m_folder->filePath(QStringLiteral("data")); }
+    QString DataFolder() const {
+        return m_folder->filePath(QStringLiteral("data"));
+    }
 
     // Runs a server program as the cluster's owner; returns its output when it fails.
     QString RunAsOwner(const QString& program, const QStringList& arguments) {
@@ -147,4 +217,6 @@ private:
     QString m_owner;  // empty: the user running the tests
     QString m_error;
     bool m_started = false;
-};
+#endif
+}
+;

@@ -14,9 +14,10 @@
 
 #include "PostgresCluster.h"
 
-// The Windows build is tested with SQLite alone: its ewz reaches PostgreSQL through no driver.
+// The Windows build is tested with PostgreSQL only when a server was started for it (see
+// PostgresCluster.h); without one, with SQLite alone.
 #ifdef Q_OS_WIN
-inline constexpr bool kPostgresTests = false;
+inline const bool kPostgresTests = qEnvironmentVariableIsSet(PostgresCluster::kPortVariable);
 #else
 inline constexpr bool kPostgresTests = true;
 #endif
@@ -57,19 +58,22 @@ inline TestDatabase NewTestDatabase(bool postgres, const QString& name, const QS
         database.target = cluster->Uri(name);
         QSqlDatabase admin =
             QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin-") + name);
-        admin.setHostName(cluster->SocketFolder());
+        admin.setHostName(cluster->Host());
+        admin.setPort(cluster->Port());
         admin.setUserName(QLatin1String(PostgresCluster::kUser));
         admin.setPassword(QLatin1String(PostgresCluster::kPassword));
         admin.setDatabaseName(QStringLiteral("postgres"));
-        if (!admin.open() || !QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE ") + name)) {
+        if (!admin.open() || !QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE ") +
+                                                    cluster->DatabaseName(name))) {
             qFatal("cannot create database %s: %s", qPrintable(name),
                    qPrintable(admin.lastError().text()));
         }
         handle = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), database.connection);
-        handle.setHostName(cluster->SocketFolder());
+        handle.setHostName(cluster->Host());
+        handle.setPort(cluster->Port());
         handle.setUserName(QLatin1String(PostgresCluster::kUser));
         handle.setPassword(QLatin1String(PostgresCluster::kPassword));
-        handle.setDatabaseName(name);
+        handle.setDatabaseName(cluster->DatabaseName(name));
     } else {
         database.target = folder + QLatin1Char('/') + name + QStringLiteral(".sqlite");
         handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), database.connection);

@@ -8,6 +8,7 @@ class CommandLineTest : public QObject {
 private Q_SLOTS:
     void helpAndVersion_data();
     void helpAndVersion();
+    void helpIsRussianWithExitCodes();
     void wrongArguments_data();
     void wrongArguments();
 };
@@ -23,12 +24,13 @@ QStringList Args(const char* line) {
 void CommandLineTest::helpAndVersion_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("start");  // what standard output begins with
-    QTest::newRow("--help") << Args("--help") << QStringLiteral("usage:\n  ewz id BODY...");
-    QTest::newRow("-h") << Args("-h") << QStringLiteral("usage:\n");
-    QTest::newRow("help") << Args("help") << QStringLiteral("usage:\n");
+    QTest::newRow("--help") << Args("--help")
+                            << QStringLiteral("Использование:\n  ewz id НАЧАЛО...");
+    QTest::newRow("-h") << Args("-h") << QStringLiteral("Использование:\n");
+    QTest::newRow("help") << Args("help") << QStringLiteral("Использование:\n");
     QTest::newRow("--version") << Args("--version") << QStringLiteral("ewz " VELMORA_VERSION "\n");
-    for (const char* command : {"id", "picture", "check", "export", "render"}) {
-        const QString start = QStringLiteral("usage: ewz %1 ").arg(QLatin1String(command));
+    for (const char* command : {"id", "picture", "check", "export", "render", "help"}) {
+        const QString start = QStringLiteral("Использование: ewz %1 ").arg(QLatin1String(command));
         QTest::newRow(qPrintable(QStringLiteral("help %1").arg(QLatin1String(command))))
             << QStringList{QStringLiteral("help"), QLatin1String(command)} << start;
         QTest::newRow(qPrintable(QStringLiteral("%1 --help").arg(QLatin1String(command))))
@@ -43,6 +45,19 @@ void CommandLineTest::helpAndVersion() {
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
     QVERIFY2(QString::fromUtf8(run.out).startsWith(start), run.out.constData());
+}
+
+void CommandLineTest::helpIsRussianWithExitCodes() {
+    for (const char* command : {"", "id", "picture", "check", "export", "render", "help"}) {
+        const EwzRun run =
+            RunEwz(*command == '\0' ? Args("help")
+                                    : QStringList{QStringLiteral("help"), QLatin1String(command)});
+        const QString text = QString::fromUtf8(run.out);
+        QVERIFY2(text.contains(QStringLiteral("Код выхода: 0")), qPrintable(text));
+        QVERIFY2(
+            !text.contains(QStringLiteral("Exit code")) && !text.contains(QStringLiteral("usage")),
+            qPrintable(text));
+    }
 }
 
 void CommandLineTest::wrongArguments_data() {
@@ -89,7 +104,7 @@ void CommandLineTest::wrongArguments() {
     const QString err = QString::fromUtf8(run.err);
     const qsizetype lineEnd = err.indexOf(QLatin1Char('\n'));
     QCOMPARE(err.left(lineEnd), error);
-    QVERIFY2(err.mid(lineEnd + 1).startsWith(QStringLiteral("usage:\n  ewz id BODY...")),
+    QVERIFY2(err.mid(lineEnd + 1).startsWith(QStringLiteral("Использование:\n  ewz id НАЧАЛО...")),
              qPrintable(err));
 }
 

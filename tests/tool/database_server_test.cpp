@@ -74,6 +74,9 @@ bool HasDriverEnglish(const QByteArray& text) {
 }  // namespace
 
 void DatabaseServerTest::initTestCase() {
+#ifdef Q_OS_WIN
+    QSKIP("it starts, stops and configures a server of its own: on Linux only");
+#endif
     if (!kPostgresTests) {
         QSKIP("PostgreSQL is not tested here");
     }

@@ -113,6 +113,9 @@ void DatabaseTargetsTest::exportThroughARoleThatMayOnlySelect() {
     if (!kPostgresTests) {
         QSKIP("PostgreSQL is not tested here");
     }
+#ifdef Q_OS_WIN
+    QSKIP("roles are the shared server's, not a test's to make: on Linux only");
+#endif
     const TestDatabase database =
         NewTestDatabase(true, QStringLiteral("readers"), m_folder.path(), m_cluster.get());
     QCOMPARE(Import(database.target).exitCode, 0);

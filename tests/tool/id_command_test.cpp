@@ -109,8 +109,9 @@ void IdCommandTest::outcomes() {
     if (err == "usage") {
         // One line naming the mistake, then the usage.
         QVERIFY2(run.err.startsWith("ewz: "), run.err.constData());
-        QVERIFY2(run.err.mid(run.err.indexOf('\n') + 1).startsWith("usage:\n  ewz id BODY..."),
-                 run.err.constData());
+        QVERIFY2(
+            run.err.mid(run.err.indexOf('\n') + 1).startsWith("Использование:\n  ewz id НАЧАЛО..."),
+            run.err.constData());
     } else {
         QCOMPARE(run.err, err);
     }

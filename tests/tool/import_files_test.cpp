@@ -412,9 +412,11 @@ void ImportFilesTest::aPassportTheDatabaseRefusesFailsAlone() {
         WriteFixture(Path(Name(i)), work);
     }
     QSqlDatabase admin = NewDatabase(true, QStringLiteral("admin")).Handle();
-    QVERIFY(QSqlQuery(admin).exec(QStringLiteral(
-        "CREATE DATABASE cp1251 ENCODING 'WIN1251' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE "
-        "template0")));
+    const QString name = m_cluster->DatabaseName(QStringLiteral("cp1251"));
+    QVERIFY(QSqlQuery(admin).exec(
+        QStringLiteral("CREATE DATABASE %1 ENCODING 'WIN1251' LC_COLLATE 'C' LC_CTYPE 'C' "
+                       "TEMPLATE template0")
+            .arg(name)));
     const TestDatabase database{m_cluster->Uri(QStringLiteral("cp1251")), admin.connectionName()};
     const EwzRun run = Import(database);
     QCOMPARE(run.exitCode, 1);

@@ -148,9 +148,11 @@ void PictureCommandTest::failures_data() {
         << QStringList{QStringLiteral("picture"), in, QStringLiteral("$nowhere")}
         << Gradient(10, 10, false) << 1 << QStringLiteral("Не удается создать файл");
     QTest::newRow("one argument") << QStringList{QStringLiteral("picture"), in}
-                                  << Gradient(10, 10, false) << 2 << QStringLiteral("usage:");
-    QTest::newRow("three arguments") << QStringList{QStringLiteral("picture"), in, out, out}
-                                     << Gradient(10, 10, false) << 2 << QStringLiteral("usage:");
+                                  << Gradient(10, 10, false) << 2
+                                  << QStringLiteral("Использование:");
+    QTest::newRow("three arguments")
+        << QStringList{QStringLiteral("picture"), in, out, out} << Gradient(10, 10, false) << 2
+        << QStringLiteral("Использование:");
 }
 
 void PictureCommandTest::failures() {

@@ -241,6 +241,27 @@ void CollectSchemaError(void* userData, Error* error) {
 // on 15 threads it was where they waited (perf: nine tenths of the program's context switches).
 // So each thread keeps one parser and one validation context for all its files, and documents
 // keep their names to themselves (XML_PARSE_NODICT).
+// With MinGW-w64 a thread's thread_local destructors run after its emulated TLS is gone (see
+// RegexJit.h), and freeing the contexts there crashes every reading thread as it ends. There the
+// contexts are kept in plain pointers and left to the end of the process: one of each per thread
+// (a few kilobytes), and the threads that read are those of a pool.
+#if defined(_WIN32) && defined(__GNUC__)
+xmlParserCtxtPtr ThreadParser() {
+    thread_local const xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context) {
+        throw std::bad_alloc();
+    }
+    return context;
+}
+
+xmlSchemaValidCtxtPtr ThreadValidator(xmlSchemaPtr schema) {
+    thread_local const xmlSchemaValidCtxtPtr validator = xmlSchemaNewValidCtxt(schema);
+    if (!validator) {
+        throw std::bad_alloc();
+    }
+    return validator;
+}
+#else
 xmlParserCtxtPtr ThreadParser() {
     thread_local const std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(
         xmlNewParserCtxt(), &xmlFreeParserCtxt);
@@ -258,6 +279,8 @@ xmlSchemaValidCtxtPtr ThreadValidator(xmlSchemaPtr schema) {
     }
     return validator.get();
 }
+
+#endif
 
 }  // namespace
 

@@ -296,6 +296,15 @@ DatabaseError NoDatabaseFile(const DatabaseTarget& target) {
 }
 
 DatabaseError NoDriver(const DatabaseTarget& target) {
+#ifdef Q_OS_WIN
+    // The drivers travel with the program, in its folder: a missing one is a damaged copy.
+    return Error(
+        QStringLiteral("у этой программы нет драйвера %1 (файлы %2 в папке программы); "
+                       "установите программу заново")
+            .arg(target.IsPostgreSQL() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"),
+                 target.IsPostgreSQL() ? QStringLiteral("sqldrivers\\qsqlpsql.dll и libpq.dll")
+                                       : QStringLiteral("sqldrivers\\qsqlite.dll")));
+#endif
     return target.IsPostgreSQL()
                ? Error(QStringLiteral("у этой программы нет драйвера PostgreSQL; установите пакет "
                                       "libqt6sql6-psql"))

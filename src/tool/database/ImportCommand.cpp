@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "BusyWait.h"
 #include "DatabaseTarget.h"

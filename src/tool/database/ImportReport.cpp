@@ -8,6 +8,7 @@
 #include "FileNames.h"
 #include "Progress.h"
 #include "RunFiles.h"
+#include "StandardStreams.h"
 #include "WorkBatch.h"
 
 namespace {
@@ -39,7 +40,7 @@ void PrintJson(const QString& file, QLatin1String verdict, const std::vector<Too
                            {QStringLiteral("problems"), problems}};
     QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact);
     bytes += '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    PrintMachineLines(stdout, bytes);
 }
 
 QString ProblemLine(const QString& file, const ToolProblem& problem, const QString& what) {
