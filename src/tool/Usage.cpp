@@ -24,6 +24,9 @@ QString UsageText() {
         "                             load passports into an SQLite file or PostgreSQL\n"
         "  ewz render PATH... [-o DIR]\n"
         "                             write each passport's page NAME.ewz.xhtml\n"
+        "  ewz site PATH... -o DIR [--public]\n"
+        "  ewz site --db TARGET -o DIR [--public]\n"
+        "                             write the works as a site that opens from DIR\n"
         "  ewz help [COMMAND]         show this text or the help of a command\n"
         "  ewz --version              show the version\n"
         "Exit code: 0 when everything passed, 1 when anything failed, 2 with this text.\n");
@@ -99,7 +102,8 @@ std::optional<QString> CommandHelpText(const QString& command) {
             "Stored files under PATH that are gone are listed; --remove-missing removes them\n"
             "and the works they held.\n"
             "Problems go to standard output (--format json: one object per file and line, with\n"
-            "\"import\": added, replaced, unchanged, older or not-imported, or missing or removed;\n"
+            "\"import\": added, replaced, unchanged, older or not-imported, or missing or "
+            "removed;\n"
             "a file's last line is what the tables hold); files that are no passports and the\n"
             "summary go to standard error. The tables: docs/database.md.\n"
             "Exit code: 0 when every file was imported, 1 when any was not, 2 on a usage error\n"
@@ -127,6 +131,23 @@ std::optional<QString> CommandHelpText(const QString& command) {
             "Standard output lists the pages written; standard error the passports without a\n"
             "page, with why, and a summary line.\n"
             "Exit code: 0 when every page was written, 1 when any was not, 2 on a usage error.\n");
+    }
+    if (command == QLatin1String("site")) {
+        return QStringLiteral(
+            "usage: ewz site PATH... -o DIR [--public]\n"
+            "       ewz site --db TARGET -o DIR [--public]\n"
+            "Writes the works as a static site in DIR that opens from the folder itself, without\n"
+            "a server or the network: DIR/index.html lists the works by section, with their\n"
+            "pictures, a search and a section filter, and prints as the festival's collection\n"
+            "(each section from a new page); DIR/works/ holds each work's passport page with its\n"
+            "problems, DIR/problems.html every file with problems and the contacts to ask.\n"
+            "The passports come from files and folders (as check reads them) or from the\n"
+            "committee's database, opened read-only (see ewz help import).\n"
+            "--public leaves out contacts, identifiers, notes and problems, for publishing.\n"
+            "DIR must be new, empty, or hold an earlier site of this command, which is replaced.\n"
+            "Exit code: 0 when the site was written from every file, 1 when a file was no\n"
+            "passport or the site could not be written, 2 on a usage error or a database\n"
+            "that cannot be read.\n");
     }
     return std::nullopt;
 }
