@@ -61,7 +61,7 @@ std::vector<QStringList> Records(const QVariant& packed) {
     return records;
 }
 
-SiteWork WorkOfRow(const QSqlQuery& row, bool postgres) {
+SiteWork WorkOfRow(const QSqlQuery& row) {
     SiteWork work;
     work.file = row.value(0).toString();
     work.title = row.value(2).toString();
@@ -72,8 +72,7 @@ SiteWork WorkOfRow(const QSqlQuery& row, bool postgres) {
     work.postAddress = row.value(7).toString();
     work.phone = row.value(8).toString();
     work.email = row.value(9).toString();
-    work.pictureJpeg = postgres ? QByteArray::fromBase64(row.value(10).toString().toLatin1())
-                                : row.value(10).toByteArray();
+    work.pictureJpeg = row.value(10).toByteArray();
     work.pictureWidth = row.value(11).toInt();
     work.pictureHeight = row.value(12).toInt();
     work.pictureCaption = row.value(13).toString();
@@ -110,22 +109,18 @@ QHash<QString, int> WriteWorks(QSqlDatabase& database, const DatabaseTarget& tar
     const QString problems =
         Packed(target, QStringLiteral("r.code || r.message"), QStringLiteral("problems r"),
                QStringLiteral("r.file_path = w.file_path"), QStringLiteral("r.position"));
-    QSqlQuery query =
-        Select(database, target,
-               QStringLiteral("SELECT w.file, w.file_path, w.title, w.description, w.tech_request, "
-                              "w.manual, w.post_index, w.post_address, w.phone, w.email, %6, "
-                              "w.picture_width, w.picture_height, w.picture_caption, w.notes, "
-                              "w.school_year_id, %1, %2, %3 FROM works w ORDER BY %4, %5")
-                   .arg(people, sections, problems, ByBytes(target, QStringLiteral("w.file_path")),
-                        ByBytes(target, QStringLiteral("w.work_key")),
-                        // Qt's driver takes bytea as hex text, twice the picture's size and slow to
-                        // decode; Base64 is a third larger and decoded at once.
-                        target.IsPostgreSQL() ? QStringLiteral("encode(w.picture, 'base64')")
-                                              : QStringLiteral("w.picture")));
+    QSqlQuery query = Select(
+        database, target,
+        QStringLiteral("SELECT w.file, w.file_path, w.title, w.description, w.tech_request, "
+                       "w.manual, w.post_index, w.post_address, w.phone, w.email, w.picture, "
+                       "w.picture_width, w.picture_height, w.picture_caption, w.notes, "
+                       "w.school_year_id, %1, %2, %3 FROM works w ORDER BY %4, %5")
+            .arg(people, sections, problems, ByBytes(target, QStringLiteral("w.file_path")),
+                 ByBytes(target, QStringLiteral("w.work_key"))));
     QHash<QString, int> pages;
     Progress progress(QStringLiteral("Записано работ"));
     while (query.next()) {
-        const int page = writer.Add(WorkOfRow(query, target.IsPostgreSQL()));
+        const int page = writer.Add(WorkOfRow(query));
         if (!writer.Public()) {
             pages.insert(query.value(1).toString(), page);
         }
