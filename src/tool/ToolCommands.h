@@ -50,3 +50,7 @@ int RunImportCommand(const QStringList& arguments);
 
 // ewz render PATH... [-o DIR]: each passport's page, as the preview builds it.
 int RunRenderCommand(const QStringList& arguments);
+
+// ewz site PATH... -o DIR | ewz site --db TARGET -o DIR [--public]: the works as a static site
+// that opens from its folder.
+int RunSiteCommand(const QStringList& arguments);

@@ -25,6 +25,9 @@ QString UsageText() {
         "                             загрузить паспорта в файл SQLite или в PostgreSQL\n"
         "  ewz render ПУТЬ... [-o ПАПКА]\n"
         "                             записать страницу каждого паспорта ИМЯ.ewz.xhtml\n"
+        "  ewz site ПУТЬ... -o ПАПКА [--public]\n"
+        "  ewz site --db БАЗА -o ПАПКА [--public]\n"
+        "                             записать работы сайтом, который открывается из ПАПКИ\n"
         "  ewz help [КОМАНДА]         показать этот текст или описание команды\n"
         "  ewz --version              показать версию\n"
         "Код выхода: 0, если всё в порядке; 1, если что-то не прошло проверку или не\n"
@@ -152,6 +155,23 @@ std::optional<QString> CommandHelpText(const QString& command) {
             "(как ewz КОМАНДА --help).\n"
             "Код выхода: 0; 2, если такой команды нет.\n"
             "Пример: ewz help check\n");
+    }
+    if (command == QLatin1String("site")) {
+        return QStringLiteral(
+            "usage: ewz site PATH... -o DIR [--public]\n"
+            "       ewz site --db TARGET -o DIR [--public]\n"
+            "Writes the works as a static site in DIR that opens from the folder itself, without\n"
+            "a server or the network: DIR/index.html lists the works by section, with their\n"
+            "pictures, a search and a section filter, and prints as the festival's collection\n"
+            "(each section from a new page); DIR/works/ holds each work's passport page with its\n"
+            "problems, DIR/problems.html every file with problems and the contacts to ask.\n"
+            "The passports come from files and folders (as check reads them) or from the\n"
+            "committee's database, opened read-only (see ewz help import).\n"
+            "--public leaves out contacts, identifiers, notes and problems, for publishing.\n"
+            "DIR must be new, empty, or hold an earlier site of this command, which is replaced.\n"
+            "Exit code: 0 when the site was written from every file, 1 when a file was no\n"
+            "passport or the site could not be written, 2 on a usage error or a database\n"
+            "that cannot be read.\n");
     }
     return std::nullopt;
 }

@@ -26,6 +26,7 @@ const std::map<QString, Command>& Commands() {
         {QStringLiteral("export"), RunExportCommand},
         {QStringLiteral("import"), RunImportCommand},
         {QStringLiteral("render"), RunRenderCommand},
+        {QStringLiteral("site"), RunSiteCommand},
     };
     return commands;
 }
