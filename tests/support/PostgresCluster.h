@@ -73,7 +73,6 @@ private:
     int m_port;
     QString m_prefix;
     QString m_error;
-};
 #else
 
     // Starts the server, with further settings of its own ("max_connections=8"); Error() says why
@@ -218,5 +217,4 @@ private:
     QString m_error;
     bool m_started = false;
 #endif
-}
-;
+};
