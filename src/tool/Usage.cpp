@@ -161,20 +161,22 @@ std::optional<QString> CommandHelpText(const QString& command) {
     }
     if (command == QLatin1String("site")) {
         return QStringLiteral(
-            "usage: ewz site PATH... -o DIR [--public]\n"
-            "       ewz site --db TARGET -o DIR [--public]\n"
-            "Writes the works as a static site in DIR that opens from the folder itself, without\n"
-            "a server or the network: DIR/index.html lists the works by section, with their\n"
-            "pictures, a search and a section filter, and prints as the festival's collection\n"
-            "(each section from a new page); DIR/works/ holds each work's passport page with its\n"
-            "problems, DIR/problems.html every file with problems and the contacts to ask.\n"
-            "The passports come from files and folders (as check reads them) or from the\n"
-            "committee's database, opened read-only (see ewz help import).\n"
-            "--public leaves out contacts, identifiers, notes and problems, for publishing.\n"
-            "DIR must be new, empty, or hold an earlier site of this command, which is replaced.\n"
-            "Exit code: 0 when the site was written from every file, 1 when a file was no\n"
-            "passport or the site could not be written, 2 on a usage error or a database\n"
-            "that cannot be read.\n");
+            "Использование: ewz site ПУТЬ... -o ПАПКА [--public]\n"
+            "               ewz site --db БАЗА -o ПАПКА [--public]\n"
+            "Записывает работы сайтом в ПАПКУ, который открывается из самой папки, без сервера\n"
+            "и сети: ПАПКА/index.html показывает работы по секциям, с рисунками, поиском и\n"
+            "выбором секции, и печатается как сборник фестиваля (каждая секция с новой\n"
+            "страницы); в ПАПКА/works/ — страница паспорта каждой работы с её замечаниями,\n"
+            "ПАПКА/problems.html — все файлы с замечаниями и контакты, чтобы спросить.\n"
+            "Паспорта берутся из файлов и папок (как их читает check) или из базы данных\n"
+            "оргкомитета, открытой только для чтения (см. ewz help import).\n"
+            "--public оставляет без контактов, ID, примечаний и замечаний, для публикации.\n"
+            "ПАПКА должна быть новой, пустой или с прежним сайтом этой команды, который\n"
+            "заменяется.\n"
+            "Код выхода: 0, если сайт записан из каждого файла; 1, если какой-то файл не\n"
+            "паспорт или сайт не удалось записать; 2 — ошибка в командной строке или база,\n"
+            "которую нельзя прочитать.\n"
+            "Пример: ewz site --db festival.sqlite -o Сайт --public\n");
     }
     return std::nullopt;
 }
