@@ -69,6 +69,11 @@ QString Name(int number) {
     return QStringLiteral("in/%1.ewz.xml").arg(number);
 }
 
+// A file's name as a JSON line writes it.
+QByteArray InJson(const QString& name) {
+    return Shown(name).replace(QLatin1Char('\\'), QLatin1String("\\\\")).toUtf8();
+}
+
 QString Sha256(const QString& path) {
     return QString::fromLatin1(
         QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex());
@@ -237,7 +242,7 @@ void ImportFilesTest::worksFollowTheirFiles() {
     CheckWorksAreWhatFilesHold(database, m_folder->path(), kept);
     CheckReportIsTheTables(database, again.out);
     if (change.startsWith(QLatin1String("delete"))) {
-        QVERIFY2(again.out.contains(Shown(Name(2)).toUtf8() + "\",\"import\":\"" +
+        QVERIFY2(again.out.contains(InJson(Name(2)) + "\",\"import\":\"" +
                                     (kept ? "missing" : "removed")),
                  again.out.constData());
         QCOMPARE(Rows(database, QStringLiteral("SELECT count(*) FROM files")),
@@ -261,7 +266,8 @@ void ImportFilesTest::aFileIsTheSameHoweverItsPathIsTyped_data() {
     AddDatabaseRows();
 }
 
-// The folder imported as in, ./in, its absolute path, from inside it and through a link: one set
+// The folder imported as in, ./in, its absolute path, from inside it and through a link (on
+// Windows in other letters' case): one set
 // of files. A passport corrected and retitled under one spelling leaves nothing behind under
 // another.
 void ImportFilesTest::aFileIsTheSameHoweverItsPathIsTyped() {
@@ -270,7 +276,13 @@ void ImportFilesTest::aFileIsTheSameHoweverItsPathIsTyped() {
     wrongId.authors[0].id = "123-456-789";
     WriteFixture(Path(Name(0)), Work(0));
     WriteFixture(Path(Name(1)), wrongId);
-    QVERIFY(QFile::link(Path(QStringLiteral("in")), Path(QStringLiteral("link"))));
+#ifdef Q_OS_WIN
+    // Windows names a folder in any letter case (and QFile::link makes a shortcut, not a link).
+    const QString other = QStringLiteral("IN");
+#else
+    const QString other = QStringLiteral("link");
+    QVERIFY(QFile::link(Path(QStringLiteral("in")), Path(other)));
+#endif
     const TestDatabase database = NewDatabase(postgres, QStringLiteral("spelling"));
     QCOMPARE(Import(database).exitCode, 0);
     const auto counts = [&] {
@@ -285,7 +297,7 @@ void ImportFilesTest::aFileIsTheSameHoweverItsPathIsTyped() {
         {QStringLiteral("./in"), QString()},
         {Path(QStringLiteral("in")), QString()},
         {QStringLiteral("."), inside},
-        {QStringLiteral("link"), QString()},
+        {other, QString()},
     };
     for (const auto& [path, from] : spellings) {
         const EwzRun run = Import(database, {path}, {}, from);
@@ -294,17 +306,18 @@ void ImportFilesTest::aFileIsTheSameHoweverItsPathIsTyped() {
                  run.err.constData());
         QCOMPARE(counts(), first);
     }
-    // Corrected and retitled, imported through the link: the old title's work and the problem go.
+    // Corrected and retitled, imported through the other spelling: the old title's work and the
+    // problem go.
     PassportDocumentInput corrected = Work(7);
     corrected.storedUnixTime += 60;
     WriteFixture(Path(Name(1)), corrected);
-    QCOMPARE(Import(database, {QStringLiteral("link")}).exitCode, 0);
+    QCOMPARE(Import(database, {other}).exitCode, 0);
     QCOMPARE(counts(), QStringList{QStringLiteral("2 | 2 | 0")});
     QCOMPARE(Rows(database, QStringLiteral("SELECT title FROM works ORDER BY title")),
              QStringList({QStringLiteral("Работа номер 0"), QStringLiteral("Работа номер 7")}));
     QCOMPARE(Rows(database, QStringLiteral("SELECT file FROM works ORDER BY title")),
-             QStringList({Shown(QStringLiteral("link/0.ewz.xml")),
-                          Shown(QStringLiteral("link/1.ewz.xml"))}));
+             QStringList({Shown(other + QStringLiteral("/0.ewz.xml")),
+                          Shown(other + QStringLiteral("/1.ewz.xml"))}));
 }
 
 void ImportFilesTest::eitherOrderGivesTheSameTables_data() {
@@ -423,7 +436,7 @@ void ImportFilesTest::aPassportTheDatabaseRefusesFailsAlone() {
     QVERIFY2(run.err.contains("добавлено работ: 4;") && run.err.contains("не импортировано "
                                                                          "файлов: 1."),
              run.err.constData());
-    QVERIFY2(run.out.contains(Shown(Name(2)).toUtf8() + "\",\"import\":\"not-imported\""),
+    QVERIFY2(run.out.contains(InJson(Name(2)) + "\",\"import\":\"not-imported\""),
              run.out.constData());
 }
 

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -48,9 +49,9 @@ const QStringList kBeside = {QStringLiteral("-journal"), QStringLiteral("-wal"),
                              QStringLiteral("-shm")};
 
 qint64 FileBytes(const QString& path) {
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(QFile::encodeName(path).toStdString(), error);
-    return error ? 0 : qint64(bytes);
+    // QFileInfo rather than a narrow name: a Windows user's folder is Cyrillic.
+    const QFileInfo file(path);
+    return file.exists() ? file.size() : 0;
 }
 
 // The database file and whatever SQLite keeps beside it.

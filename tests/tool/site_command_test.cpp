@@ -80,7 +80,7 @@ void SiteCommandTest::committeeSiteOfFiles() {
     // The committee's page: every file with problems, what they are, whom to ask.
     const QString problems = QString::fromUtf8(ReadAll(Path(QStringLiteral("site/problems.html"))));
     QVERIFY2(problems.contains(QStringLiteral("Файлов с замечаниями: 2")), qPrintable(problems));
-    QVERIFY(problems.contains(QStringLiteral("in/broken.ewz.xml")));
+    QVERIFY(problems.contains(Shown(QStringLiteral("in/broken.ewz.xml"))));
     QVERIFY(problems.contains(QStringLiteral("[not-xml]")));
     QVERIFY(problems.contains(QStringLiteral("<a href=\"works/00003.html\">Стихи о лесе</a>")));
     QVERIFY(problems.contains(QStringLiteral("<a href=\"mailto:school@example.ru\">")));
