@@ -106,7 +106,7 @@ QString WithPassportSuffix(const QString& path) {
     // append the suffix, or its last part, to a name typed with it in capitals ("Тест4.EWZ.XML"):
     // the name typed is the one meant.
     for (const QString& added : {suffix, QStringLiteral(".xml"), QStringLiteral(".ewz")}) {
-        const QString typed = path.chopped(std::min(added.size(), path.size()));
+        QString typed = path.chopped(std::min(added.size(), path.size()));
         if (path.endsWith(added, Qt::CaseInsensitive) &&
             typed.endsWith(suffix, Qt::CaseInsensitive) &&
             !QFileInfo(typed.chopped(suffix.size())).fileName().isEmpty()) {

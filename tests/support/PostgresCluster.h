@@ -97,17 +97,16 @@ private:
     // Stops the server as a crash would: no checkpoint, whatever is not in the log is lost.
     // Returns the failure, empty when it stopped.
     QString StopImmediately() {
-        const QString failure =
-            RunAsOwner(m_bin + QStringLiteral("/pg_ctl"),
-                       {QStringLiteral("-D"), DataFolder(), QStringLiteral("-m"),
-                        QStringLiteral("immediate"), QStringLiteral("stop")});
+        QString failure = RunAsOwner(m_bin + QStringLiteral("/pg_ctl"),
+                                     {QStringLiteral("-D"), DataFolder(), QStringLiteral("-m"),
+                                      QStringLiteral("immediate"), QStringLiteral("stop")});
         m_started = m_started && !failure.isEmpty();
         return failure;
     }
 
     // Starts the stopped server again (after a crash it first replays its log).
     QString StartAgain() {
-        const QString failure = StartServer();
+        QString failure = StartServer();
         m_started = failure.isEmpty();
         return failure;
     }

@@ -112,15 +112,17 @@ void ImportAgainTest::unchangedFilesReportAsBefore() {
 
     // Works stored by the tables' first version, which knew files by the names typed and noted
     // no registry, are read again once.
-    for (const char* statement :
-         {"DROP TABLE files", "DROP INDEX works_file_path",
-          "ALTER TABLE works DROP COLUMN file_path",
-          "ALTER TABLE works DROP COLUMN registry_sha256",
-          "CREATE TABLE old_problems AS SELECT file, position, work_key, code, message FROM "
-          "problems",
-          "DROP TABLE problems", "ALTER TABLE old_problems RENAME TO problems",
-          "UPDATE schema_version SET version = 1"}) {
-        Exec(database, QLatin1String(statement));
+    const QString copyProblems = QStringLiteral(
+        "CREATE TABLE old_problems AS SELECT file, position, work_key, code, message FROM "
+        "problems");
+    for (const QString& statement :
+         {QStringLiteral("DROP TABLE files"), QStringLiteral("DROP INDEX works_file_path"),
+          QStringLiteral("ALTER TABLE works DROP COLUMN file_path"),
+          QStringLiteral("ALTER TABLE works DROP COLUMN registry_sha256"), copyProblems,
+          QStringLiteral("DROP TABLE problems"),
+          QStringLiteral("ALTER TABLE old_problems RENAME TO problems"),
+          QStringLiteral("UPDATE schema_version SET version = 1")}) {
+        Exec(database, statement);
     }
     QCOMPARE(Import(database, false).out, unchanged);
     QCOMPARE(Rows(database, QStringLiteral("SELECT version FROM schema_version")),

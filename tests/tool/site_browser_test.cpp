@@ -49,7 +49,7 @@ const char kFitsWidth[] = "document.documentElement.scrollWidth <= window.innerW
 
 QStringList Strings(const QJsonValue& value) {
     QStringList strings;
-    for (const QJsonValue& item : value.toArray()) {
+    for (const auto& item : value.toArray()) {
         strings << item.toString();
     }
     return strings;

@@ -113,9 +113,8 @@ void ParticipantGroup::Prepare(const ParticipantRole& role, std::span<Participan
 
 void ParticipantGroup::ConnectHandlers() {
     const auto on = [this](auto* sender, auto signal, auto handler) {
-        connect(sender, signal, this, [this, handler] {
-            RunGuarded(*m_platform, window(), [this, handler] { handler(); });
-        });
+        connect(sender, signal, this,
+                [this, handler] { RunGuarded(*m_platform, window(), [handler] { handler(); }); });
     };
     on(m_ui->add, &QPushButton::clicked, [this] { AddClick(); });
     on(m_ui->remove, &QPushButton::clicked, [this] { DeleteClick(); });

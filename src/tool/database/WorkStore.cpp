@@ -539,6 +539,7 @@ namespace {
 
 std::vector<ToolProblem> AsProblems(const std::vector<WorkStore::ProblemRow>& rows) {
     std::vector<ToolProblem> problems;
+    problems.reserve(rows.size());
     for (const auto& row : rows) {
         problems.push_back({row.code, row.message});
     }

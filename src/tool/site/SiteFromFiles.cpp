@@ -21,6 +21,7 @@ struct ReadForSite {
 
 std::vector<SitePerson> People(const std::vector<ParticipantRecord>& records) {
     std::vector<SitePerson> people;
+    people.reserve(records.size());
     for (const ParticipantRecord& record : records) {
         people.push_back({QString::fromLatin1(record.id), FromWindows1251(record.surname),
                           FromWindows1251(record.name), FromWindows1251(record.patronymic)});
