@@ -1,0 +1,35 @@
+#!/bin/sh
+# Runs a test program beside the screen reader Orca as a blind user has them: on an X display of
+# its own (Xvfb) with a window manager that hands the focus back when a window closes (openbox),
+# a session bus of its own with at-spi2-core's accessibility bus started on it, and Orca reading
+# it. Orca's debug log, where it writes every phrase it speaks, is ORCA_DEBUG_LOG: Orca writes it
+# to a terminal, which `script` copies there line by line (a file of Orca's own is written in
+# blocks, long after the phrase). Orca's preferences, Qt's runtime folder and the buses' sockets go
+# to a folder of its own; there is no sound device, so nothing is heard.
+set -eu
+for tool in orca openbox xdotool xvfb-run dbus-run-session; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed (./dev installs it)"
+    exit 0
+  fi
+done
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/runtime" "$work/home"
+export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" ORCA_DEBUG_LOG="$work/orca.log"
+export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' dbus-run-session -- sh -c '
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  script --quiet --flush --command "orca --replace --debug-file /dev/tty" "$ORCA_DEBUG_LOG" \
+    </dev/null >/dev/null 2>&1 &
+  reader=$!
+  status=0
+  "$@" || status=$?
+  # Whatever of them is left ends with the display.
+  kill "$reader" "$wm" 2>/dev/null || true
+  exit "$status"' sh "$@"
