@@ -7,7 +7,7 @@
 # blocks, long after the phrase). Orca's preferences, Qt's runtime folder and the buses' sockets go
 # to a folder of its own; there is no sound device, so nothing is heard.
 set -eu
-for tool in orca openbox xdotool xvfb-run dbus-run-session; do
+for tool in orca openbox xdotool xvfb-run dbus-run-session flock script; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed (./dev installs it)"
     exit 0
@@ -20,16 +20,25 @@ trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime" "$work/home"
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" ORCA_DEBUG_LOG="$work/orca.log"
 export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+# Orca will not start beside another Orca of the same user, and --replace would end that one,
+# which may be the user's own screen reader. Runs of this test wait for each other; beside any
+# other Orca the test is skipped. (What the test starts does not hold the lock.)
+exec 9>"${TMPDIR:-/tmp}/velmora-screen-reader-$(id -u).lock"
+flock 9
+if pgrep -u "$(id -u)" -x orca >/dev/null; then
+  echo "skipped: another Orca is running for this user"
+  exit 0
+fi
 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' dbus-run-session -- sh -c '
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
     >/dev/null
   openbox >/dev/null 2>&1 &
   wm=$!
-  script --quiet --flush --command "orca --replace --debug-file /dev/tty" "$ORCA_DEBUG_LOG" \
+  script --quiet --flush --command "orca --debug-file /dev/tty" "$ORCA_DEBUG_LOG" \
     </dev/null >/dev/null 2>&1 &
   reader=$!
   status=0
   "$@" || status=$?
   # Whatever of them is left ends with the display.
   kill "$reader" "$wm" 2>/dev/null || true
-  exit "$status"' sh "$@"
+  exit "$status"' sh "$@" 9>&-
