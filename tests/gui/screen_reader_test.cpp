@@ -196,6 +196,11 @@ private Q_SLOTS:
         row("save dialog, Escape", save + QStringLiteral("key Escape"));
         row("save dialog and its message, Enter",
             save + QStringLiteral("type $FILES/saved|key Return|say Паспорт сохранен|key Return"));
+        // The question about a file of that name comes while the name's list is open; No leads
+        // back to the save dialog.
+        row("save dialog, its question about an existing file, Enter, then Escape",
+            save + QStringLiteral("type $FILES/work.ewz.xml|key Return|say alert|key Return|"
+                                  "say Сохранение файла паспорта работы dialog|key Escape"));
         // The sections and the identifier dialog take no Escape: they close by their button or
         // by the close box (Alt+F4 of the window manager).
         const QString sections = QStringLiteral(
