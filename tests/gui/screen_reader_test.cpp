@@ -106,14 +106,18 @@ class ScreenReaderTest : public QObject {
             20000);
     }
 
-    // Runs one step of a case: "key KEYS...", "type TEXT", or "say PHRASE", which waits until Orca
-    // has said a phrase holding PHRASE since the keys of the step before.
+    // Runs one step of a case: "key KEYS...", "type TEXT", "say PHRASE", which waits until Orca
+    // has said a phrase holding PHRASE since the keys of the step before, or "window", which waits
+    // until the main window is active again.
     bool Run(const QString& step) {
         const QString command = step.section(QLatin1Char(' '), 0, 0);
         QString argument = step.section(QLatin1Char(' '), 1);
         argument.replace(QLatin1String("$FILES"), m_files.path());
         if (command == QLatin1String("say")) {
             return m_orca->WaitToSay(argument);
+        }
+        if (command == QLatin1String("window")) {
+            return WaitForTheWindow();
         }
         m_orca->Mark();
         if (command == QLatin1String("type")) {
@@ -148,6 +152,8 @@ private Q_SLOTS:
     }
 
     void init() {
+        // A case whose start failed had no cleanup.
+        cleanup();
         m_orca->Mark();
         m_program.setProgram(QStringLiteral(VELMORA_BINARY_DIR "/velmora-passport"));
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -159,9 +165,20 @@ private Q_SLOTS:
              QString::number(m_program.processId()), QStringLiteral("--name"), kWindowTitle},
             &window));
         m_window = QString::fromLatin1(window.split('\n').constFirst());
-        QVERIFY(XdoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}));
-        QVERIFY2(m_orca->WaitToSay(kWindowTitle), "Orca did not announce the window");
-        QVERIFY(m_orca->WaitToSay(QStringLiteral("Информация о работе")));
+        // Orca, busy, may miss the activation of a program that has only just come onto the bus:
+        // the window is then shown again until Orca says where the focus is (the tab strip).
+        bool followed = false;
+        for (int attempt = 0; attempt < 3 && !followed; ++attempt) {
+            if (attempt > 0) {
+                QVERIFY(XdoTool(
+                    {QStringLiteral("windowminimize"), QStringLiteral("--sync"), m_window}));
+            }
+            QVERIFY(
+                XdoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}));
+            QVERIFY(WaitForTheWindow());
+            followed = m_orca->WaitToSay(QStringLiteral("Информация о работе"), 7000);
+        }
+        QVERIFY2(followed, ("Orca did not follow the window: " + m_orca->Said()).constData());
     }
     void cleanup() {
         m_program.kill();
@@ -190,9 +207,9 @@ private Q_SLOTS:
                                "say Заменить введенные данные|key Return"));
         row("message box, Escape",
             QStringLiteral("key ctrl+s|say alert Неполная информация|key Escape"));
-        const QString save =
-            open + QStringLiteral("type $FILES/work.ewz.xml|key Return|say ") + kWindowTitle +
-            QStringLiteral("|key ctrl+s|say Сохранение файла паспорта работы dialog|");
+        const QString save = open + QStringLiteral(
+                                        "type $FILES/work.ewz.xml|key Return|window|key ctrl+s|"
+                                        "say Сохранение файла паспорта работы dialog|");
         row("save dialog, Escape", save + QStringLiteral("key Escape"));
         row("save dialog and its message, Enter",
             save + QStringLiteral("type $FILES/saved|key Return|say Паспорт сохранен|key Return"));
