@@ -25,7 +25,7 @@ export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/sha
 # other Orca the test is skipped. (What the test starts does not hold the lock.)
 exec 9>"${TMPDIR:-/tmp}/velmora-screen-reader-$(id -u).lock"
 flock 9
-if pgrep -u "$(id -u)" -x orca >/dev/null; then
+if ps -u "$(id -u)" -o stat=,comm= | awk '$2 == "orca" && $1 !~ /^Z/ { found = 1 } END { exit !found }'; then
   echo "skipped: another Orca is running for this user"
   exit 0
 fi
@@ -39,6 +39,14 @@ xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' dbus-run-session -- sh -c 
   reader=$!
   status=0
   "$@" || status=$?
-  # Whatever of them is left ends with the display.
-  kill "$reader" "$wm" 2>/dev/null || true
+  # Orca has ended before the lock is let go, so that the next run does not find it: `script`
+  # ends with it and is then reaped here.
+  orca=$(pgrep -P "$reader" || true)
+  kill $orca "$wm" 2>/dev/null || true
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    case $(ps -o stat= -p "$reader") in Z* | "") break ;; esac
+    sleep 0.5
+  done
+  kill -KILL $orca "$reader" 2>/dev/null || true
+  wait "$reader" 2>/dev/null || true
   exit "$status"' sh "$@" 9>&-
