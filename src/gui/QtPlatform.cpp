@@ -65,6 +65,34 @@ protected:
     }
 };
 
+// Closes the popups still open (the list of names that a file dialog's name field completes to,
+// which Enter leaves open when it accepts the dialog) as the dialog hides. Qt does not activate a
+// window that regains the focus while a popup is open, and nothing activates it later: the window
+// under the dialog would stay inactive for good, and a screen reader, told of no active window,
+// would fall silent.
+class PopupCloser final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            for (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr;) {
+                popup->hide();
+                QWidget* next = QApplication::activePopupWidget();
+                popup = next == popup ? nullptr : next;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Every dialog of the program runs through here.
+int RunModal(QDialog& dialog) {
+    PopupCloser closer;
+    dialog.installEventFilter(&closer);
+    const int result = dialog.exec();
+    dialog.removeEventFilter(&closer);
+    return result;
+}
+
 }  // namespace
 
 QtPlatform::QtPlatform() {
@@ -83,7 +111,7 @@ Platform::Answer QtPlatform::ShowMessage(QWidget* parent, const Message& message
         box.setStandardButtons(QMessageBox::Ok);
     }
     box.setDefaultButton(ToQtButton(message.defaultButton));
-    switch (box.exec()) {
+    switch (RunModal(box)) {
         case QMessageBox::Yes:
             return Answer::Yes;
         case QMessageBox::No:
@@ -106,7 +134,7 @@ std::optional<QString> QtPlatform::ChooseOpenFile(QWidget* parent, const OpenFil
     if (folder == lastFolder) {
         dialog.selectFile(m_lastOpenedFile);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     m_lastOpenedFile = dialog.selectedFiles().constFirst();
@@ -120,7 +148,7 @@ std::optional<QString> QtPlatform::ChoosePassportFile(QWidget* parent,
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(request.filter);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
@@ -135,14 +163,14 @@ std::optional<QString> QtPlatform::ChooseSaveFile(QWidget* parent, const SaveFil
     dialog.setNameFilter(request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
 }
 
 int QtPlatform::ShowModal(QDialog& dialog) {
-    return dialog.exec();
+    return RunModal(dialog);
 }
 
 QString QtPlatform::PreviewFolder() {
