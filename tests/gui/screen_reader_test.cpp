@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(picture.open(QIODevice::WriteOnly));
         picture.write(FixtureJpeg(40, 30));
         picture.close();
-        WriteFixture(m_files.filePath(QStringLiteral("work.ewz.xml")), FixturePassport());
+        WriteFixture(m_files.filePath(QStringLiteral("work.ewz.xml")), PlainPassport());
         // Orca has started once it has said so.
         QVERIFY2(m_orca->WaitToSay(QStringLiteral("Screen reader on")), "Orca did not start");
     }
