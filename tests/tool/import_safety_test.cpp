@@ -110,7 +110,7 @@ void ImportSafetyTest::killedImportLeavesNoHalfWork() {
     QCOMPARE(Count(database, kStrayRows), 0);
 
     const EwzRun next = RunEwz(ImportArguments(database), m_folder.path());
-    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(next.exitCode == 0, next.err.constData());
     QCOMPARE(DumpAll(database), DumpAll(reference));
 }
 

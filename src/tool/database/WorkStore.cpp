@@ -159,6 +159,11 @@ WorkStore::WorkStore(const DatabaseTarget& target, const QString& connectionName
         // them before the import says it is done. Waiting at every commit made the import of
         // 10,000 passports three times as long.
         Exec(QStringLiteral("SET synchronous_commit = off"));
+        // An import's transaction never waits for its client: one left open by an import whose
+        // computer went away (switched off, its network lost, killed where the system keeps its
+        // socket) would otherwise hold its locks until TCP noticed, hours later, and every other
+        // member's import would wait for it.
+        Exec(QStringLiteral("SET idle_in_transaction_session_timeout = '20s'"));
     }
     const Queries::Statement* locks[] = {&q.lock, &q.lockTwo, &q.lockShared, &q.lockExclusive};
     for (const auto& [query, statement] : statements) {
