@@ -11,6 +11,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "AppError.h"
 #include "SafeFiles.h"
@@ -108,23 +110,65 @@ QByteArray ReadWhole(const QString& path) {
     return opened.file->readAll();
 }
 
-}  // namespace
+using StylePtr = std::unique_ptr<xsltStylesheet, StyleDeleter>;
 
-QByteArray ApplyStylesheetToText(const QByteArray& stylesheet, const QByteArray& document) {
-    xmlInitParser();
-    const ErrorCapture errors;
+// Compiled stylesheets kept for the next transformation: compiling one took most of a page's
+// time, and libxml2 and libxslt serialise it on process-wide locks (the dictionaries', the
+// extensions'), so that rendering many pages on more cores took longer. Each is used by one
+// transformation at a time, taken out and put back.
+class CompiledStylesheets {
+public:
+    StylePtr Take(const QByteArray& stylesheet) {
+        const std::lock_guard lock(m_mutex);
+        if (m_source != stylesheet) {
+            m_source = stylesheet;
+            m_idle.clear();
+        }
+        if (m_idle.empty()) {
+            return nullptr;
+        }
+        StylePtr style = std::move(m_idle.back());
+        m_idle.pop_back();
+        return style;
+    }
 
+    void PutBack(const QByteArray& stylesheet, StylePtr style) {
+        const std::lock_guard lock(m_mutex);
+        if (m_source == stylesheet && m_idle.size() < kKept) {
+            m_idle.push_back(std::move(style));
+        }
+    }
+
+private:
+    static constexpr std::size_t kKept = 64;
+
+    std::mutex m_mutex;
+    QByteArray m_source;
+    std::vector<StylePtr> m_idle;
+};
+
+CompiledStylesheets& Compiled() {
+    static CompiledStylesheets compiled;
+    return compiled;
+}
+
+StylePtr Compile(const QByteArray& stylesheet, const ErrorCapture& errors) {
     // The stylesheet owns its document from here on.
     DocPtr styleDoc = Parse(stylesheet, "stylesheet.xsl", errors);
-    std::unique_ptr<xsltStylesheet, StyleDeleter> style(xsltParseStylesheetDoc(styleDoc.get()));
+    StylePtr style(xsltParseStylesheetDoc(styleDoc.get()));
     if (!style) {
         throw AppError(TransformErrorMessage(errors.Reason("шаблон не разобран")));
     }
-    static_cast<void>(styleDoc.release());  // the stylesheet frees it now
+    static_cast<void>(styleDoc.release());
+    return style;
+}
+
+QByteArray Transform(xsltStylesheet* styleSheet, const QByteArray& document,
+                     const ErrorCapture& errors) {
     const DocPtr input = Parse(document, "document.xml", errors);
 
     std::unique_ptr<xsltTransformContext, ContextDeleter> context(
-        xsltNewTransformContext(style.get(), input.get()));
+        xsltNewTransformContext(styleSheet, input.get()));
     std::unique_ptr<xsltSecurityPrefs, PrefsDeleter> prefs(xsltNewSecurityPrefs());
     if (!context || !prefs) {
         throw AppError(TransformErrorMessage(QStringLiteral("недостаточно памяти")));
@@ -136,19 +180,33 @@ QByteArray ApplyStylesheetToText(const QByteArray& stylesheet, const QByteArray&
     }
     xsltSetCtxtSecurityPrefs(prefs.get(), context.get());
 
-    const DocPtr result(xsltApplyStylesheetUser(style.get(), input.get(), nullptr, nullptr, nullptr,
-                                                context.get()));
+    const DocPtr result(
+        xsltApplyStylesheetUser(styleSheet, input.get(), nullptr, nullptr, nullptr, context.get()));
     if (!result || context->state != XSLT_STATE_OK) {
         throw AppError(TransformErrorMessage(errors.Reason("шаблон не применен")));
     }
     xmlChar* text = nullptr;
     int length = 0;
-    if (xsltSaveResultToString(&text, &length, result.get(), style.get()) != 0) {
+    if (xsltSaveResultToString(&text, &length, result.get(), styleSheet) != 0) {
         xmlFree(text);
         throw AppError(TransformErrorMessage(errors.Reason("страница не записана")));
     }
     QByteArray page(reinterpret_cast<const char*>(text), length);
     xmlFree(text);
+    return page;
+}
+
+}  // namespace
+
+QByteArray ApplyStylesheetToText(const QByteArray& stylesheet, const QByteArray& document) {
+    xmlInitParser();
+    const ErrorCapture errors;
+    StylePtr style = Compiled().Take(stylesheet);
+    if (!style) {
+        style = Compile(stylesheet, errors);
+    }
+    const QByteArray page = Transform(style.get(), document, errors);
+    Compiled().PutBack(stylesheet, std::move(style));
     return page;
 }
 
