@@ -205,7 +205,7 @@ QByteArray ApplyStylesheetToText(const QByteArray& stylesheet, const QByteArray&
     if (!style) {
         style = Compile(stylesheet, errors);
     }
-    const QByteArray page = Transform(style.get(), document, errors);
+    QByteArray page = Transform(style.get(), document, errors);
     Compiled().PutBack(stylesheet, std::move(style));
     return page;
 }
