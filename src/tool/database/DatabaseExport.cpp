@@ -19,15 +19,6 @@ QString ByName(const DatabaseTarget& target, const QString& column) {
     return target.IsPostgreSQL() ? column + QStringLiteral(" COLLATE \"C\"") : column;
 }
 
-QSqlQuery Select(QSqlDatabase& database, const DatabaseTarget& target, const QString& statement) {
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(statement)) {
-        throw StatementError(target, query.lastError());
-    }
-    return query;
-}
-
 // The passport's values that the works table shows, from a row of works joined with its sections.
 struct WorkInput {
     QString key;

@@ -87,6 +87,16 @@ void Execute(const QSqlDatabase& database, const DatabaseTarget& target, const Q
     }
 }
 
+QSqlQuery Select(const QSqlDatabase& database, const DatabaseTarget& target,
+                 const QString& statement) {
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.exec(statement)) {
+        throw StatementError(target, query.lastError());
+    }
+    return query;
+}
+
 DatabaseTarget ParseDatabaseTarget(const QString& text) {
     if (text.startsWith(QLatin1String("postgresql://")) ||
         text.startsWith(QLatin1String("postgres://"))) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,10 @@ QString WithoutPassword(const DatabaseTarget& target, QString text);
 
 // Runs a statement that returns nothing wanted. Throws DatabaseError.
 void Execute(const QSqlDatabase& database, const DatabaseTarget& target, const QString& statement);
+
+// Runs a query whose rows are read once, in order. Throws DatabaseError.
+QSqlQuery Select(const QSqlDatabase& database, const DatabaseTarget& target,
+                 const QString& statement);
 
 // Closes and forgets a connection opened by OpenDatabase.
 void CloseDatabase(const QString& connectionName);

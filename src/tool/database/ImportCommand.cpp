@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "BusyWait.h"
+#include "DatabaseMessages.h"
 #include "DatabaseTarget.h"
 #include "FileNames.h"
 #include "FileTree.h"
@@ -45,16 +46,6 @@ QStringList StoredRoots(const QStringList& paths) {
         roots << StoredFilePath(path);
     }
     return roots;
-}
-
-// Rows of a query on the store's connection. Throws DatabaseError.
-QSqlQuery Select(const WorkStore& store, const DatabaseTarget& target, const QString& statement) {
-    QSqlQuery query(store.Connection());
-    query.setForwardOnly(true);
-    if (!query.exec(statement)) {
-        throw DatabaseError{WithoutPassword(target, query.lastError().text())};
-    }
-    return query;
 }
 
 class ImportRun {
@@ -229,8 +220,8 @@ private:
 
     void SettleMissing(WorkStore& store, ImportReport& report) {
         std::vector<std::pair<QString, QString>> missing;  // stored path, name
-        QSqlQuery query =
-            Select(store, m_target, QStringLiteral("SELECT file_path, file FROM files"));
+        QSqlQuery query = Select(store.Connection(), m_target,
+                                 QStringLiteral("SELECT file_path, file FROM files"));
         while (query.next()) {
             const QString filePath = query.value(0).toString();
             const bool unwalked = std::any_of(
@@ -258,7 +249,7 @@ private:
     void SettleWorksWithoutFile(WorkStore& store, ImportReport& report) {
         QStringList keys;
         {
-            QSqlQuery query = Select(store, m_target,
+            QSqlQuery query = Select(store.Connection(), m_target,
                                      QStringLiteral("SELECT work_key FROM works WHERE file_path IS "
                                                     "NULL ORDER BY work_key"));
             while (query.next()) {
@@ -282,7 +273,7 @@ private:
                                "DESC"));
             query.addBindValue(key);
             if (!query.exec()) {
-                throw DatabaseError{WithoutPassword(m_target, query.lastError().text())};
+                throw StatementError(m_target, query.lastError());
             }
             while (query.next()) {
                 candidates.emplace_back(query.value(0).toString(), query.value(1).toString());

@@ -1,29 +1,25 @@
 #include "SamePeople.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "CrossChecks.h"
 
 WorkStore::SamePeople FindSamePeople(const QSqlDatabase& database, const DatabaseTarget& target) {
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
     // Only identifiers written differently anywhere (a superset of those whose names differ once
     // blanks are set aside) are looked at: the authors, then the teachers, of each work that holds
     // one, in their order in the passport. The works' own rows, pictures and all, stay unread.
     const QString held = QStringLiteral(
         "FROM works w JOIN files f ON f.file_path = w.file_path JOIN people p ON p.work_key = "
         "w.work_key WHERE w.file_path IS NOT NULL");
-    if (!query.exec(
-            QStringLiteral("SELECT w.file_path, f.file, w.work_key, p.participant_id, p.surname, "
-                           "p.name, p.patronymic %1 AND p.participant_id IN (SELECT "
-                           "p.participant_id %1 GROUP BY p.participant_id HAVING count(DISTINCT "
-                           "p.surname) > 1 OR count(DISTINCT p.name) > 1 OR count(DISTINCT "
-                           "p.patronymic) > 1) ORDER BY w.file_path, p.role, p.position")
-                .arg(held))) {
-        throw DatabaseError{WithoutPassword(target, query.lastError().text())};
-    }
+    QSqlQuery query = Select(
+        database, target,
+        QStringLiteral("SELECT w.file_path, f.file, w.work_key, p.participant_id, p.surname, "
+                       "p.name, p.patronymic %1 AND p.participant_id IN (SELECT "
+                       "p.participant_id %1 GROUP BY p.participant_id HAVING count(DISTINCT "
+                       "p.surname) > 1 OR count(DISTINCT p.name) > 1 OR count(DISTINCT "
+                       "p.patronymic) > 1) ORDER BY w.file_path, p.role, p.position")
+            .arg(held));
     struct StoredWork {
         QString filePath;
         QString file;

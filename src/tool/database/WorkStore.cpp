@@ -661,12 +661,10 @@ std::vector<ChangedFile> WorkStore::SetSamePerson(const std::function<SamePeople
         const SamePeople wanted = find();
         QStringList files;
         {
-            QSqlQuery query(m_database);
-            query.setForwardOnly(true);
-            if (!query.exec(QStringLiteral("SELECT DISTINCT file_path FROM problems WHERE code = "
-                                           "'same-person'"))) {
-                throw DatabaseError{WithoutPassword(m_target, query.lastError().text())};
-            }
+            QSqlQuery query =
+                Select(m_database, m_target,
+                       QStringLiteral(
+                           "SELECT DISTINCT file_path FROM problems WHERE code = 'same-person'"));
             while (query.next()) {
                 files << query.value(0).toString();
             }

@@ -42,15 +42,6 @@ QString Packed(const DatabaseTarget& target, const QString& fields, const QStrin
         .arg(joined, table, where, order, alias);
 }
 
-QSqlQuery Select(QSqlDatabase& database, const DatabaseTarget& target, const QString& statement) {
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(statement)) {
-        throw StatementError(target, query.lastError());
-    }
-    return query;
-}
-
 std::vector<QStringList> Records(const QVariant& packed) {
     std::vector<QStringList> records;
     if (packed.isNull()) {
